@@ -1,0 +1,105 @@
+#include "support/standin_server.h"
+
+#include <QEventLoop>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QNetworkReply* waitFor(QNetworkReply* reply)
+{
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    return reply;
+}
+
+} // namespace
+
+TEST(StandinServerTest, RecordsAFormPostAndAnswersTheScriptedBody)
+{
+    StandinServer server;
+    ASSERT_TRUE(server.isListening());
+    server.onServlet(QStringLiteral("user"), sequence({StandinReply::json(R"({"result":"success"})"),
+                                                       StandinReply::withStatus(502)}));
+    QNetworkAccessManager nam;
+    QNetworkRequest request(QUrl(server.pluginBaseUrl() + QStringLiteral("user")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+
+    std::unique_ptr<QNetworkReply> first(waitFor(nam.post(request, QByteArray("type=checkAccount&jsonStr=%7Ba%C2%A7%3Ab%7D+x"))));
+    EXPECT_EQ(first->readAll(), QByteArray(R"({"result":"success"})"));
+    std::unique_ptr<QNetworkReply> second(waitFor(nam.post(request, QByteArray("type=again"))));
+    EXPECT_EQ(second->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 502);
+
+    ASSERT_EQ(server.requests().size(), 2);
+    const StandinRequest r = server.requests().first();
+    EXPECT_EQ(r.method, QStringLiteral("POST"));
+    EXPECT_EQ(r.port, StandinServer::kPluginPort);
+    EXPECT_EQ(r.formValue(QStringLiteral("type")), QStringLiteral("checkAccount"));
+    EXPECT_EQ(r.formValue(QStringLiteral("jsonStr")), QStringLiteral("{a§:b} x"));
+}
+
+TEST(StandinServerTest, ParsesMultipartPartsAndServesStaticFilesOnPort80)
+{
+    StandinServer server;
+    server.onStatic(QStringLiteral("a/b.jpg"), QByteArray("JPEGDATA"), "image/jpeg");
+    server.onServlet(QStringLiteral("upload"), [](const StandinRequest&) { return StandinReply::text("ok"); });
+    QNetworkAccessManager nam;
+
+    std::unique_ptr<QNetworkReply> image(
+        waitFor(nam.get(QNetworkRequest(QUrl(QStringLiteral("http://%1/images/a/b.jpg").arg(server.host()))))));
+    EXPECT_EQ(image->readAll(), QByteArray("JPEGDATA"));
+    EXPECT_EQ(server.lastRequest().port, StandinServer::kStaticPort);
+
+    auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart file;
+    file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QVariant(QByteArray(R"(form-data; name="file"; filename="v.mp4")")));
+    file.setHeader(QNetworkRequest::ContentTypeHeader, QVariant(QByteArray("video/mp4")));
+    file.setBody(QByteArray("\r\n--not-a-boundary\r\nbinary"));
+    multi->append(file);
+    QHttpPart field;
+    field.setHeader(QNetworkRequest::ContentDispositionHeader, QVariant(QByteArray(R"(form-data; name="username")")));
+    field.setBody("alice");
+    multi->append(field);
+    std::unique_ptr<QNetworkReply> upload(
+        waitFor(nam.post(QNetworkRequest(QUrl(server.pluginBaseUrl() + QStringLiteral("upload"))), multi)));
+    multi->setParent(upload.get());
+    EXPECT_EQ(upload->readAll(), QByteArray("ok"));
+
+    const StandinRequest r = server.lastRequest();
+    ASSERT_EQ(r.parts.size(), 2);
+    ASSERT_NE(r.part(QStringLiteral("file")), nullptr);
+    EXPECT_EQ(r.part(QStringLiteral("file"))->filename, QStringLiteral("v.mp4"));
+    EXPECT_EQ(r.part(QStringLiteral("file"))->contentType, QStringLiteral("video/mp4"));
+    EXPECT_EQ(r.part(QStringLiteral("file"))->data, QByteArray("\r\n--not-a-boundary\r\nbinary"));
+    EXPECT_EQ(r.part(QStringLiteral("username"))->data, QByteArray("alice"));
+}
+
+TEST(StandinServerTest, DroppedAndTruncatedAnswersReachTheClientAsErrors)
+{
+    StandinServer server;
+    server.on(QStringLiteral("/drop"), [](const StandinRequest&) { return StandinReply::drop(); });
+    server.on(QStringLiteral("/cut"),
+              [](const StandinRequest&) { return StandinReply::truncated(QByteArray(1000, 'a'), 10); });
+    QNetworkAccessManager nam;
+    const QString root = QStringLiteral("http://%1:9090").arg(server.host());
+    std::unique_ptr<QNetworkReply> dropped(waitFor(nam.get(QNetworkRequest(QUrl(root + QStringLiteral("/drop"))))));
+    EXPECT_NE(dropped->error(), QNetworkReply::NoError);
+    std::unique_ptr<QNetworkReply> cut(waitFor(nam.get(QNetworkRequest(QUrl(root + QStringLiteral("/cut"))))));
+    EXPECT_NE(cut->error(), QNetworkReply::NoError);
+}
+
+TEST(StandinServerTest, EachServerGetsALoopbackAddressOfItsOwn)
+{
+    const QString a = StandinServer::freshLoopbackHost();
+    const QString b = StandinServer::freshLoopbackHost();
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.startsWith(QStringLiteral("127.")));
+    EXPECT_NE(a, QStringLiteral("127.0.0.1"));
+}

@@ -1,0 +1,97 @@
+#include "host_program.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+const QString kBinDir = QStringLiteral(MARLOWFEN_BIN_DIR);
+
+QProcessEnvironment offscreenEnvironment(const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    return env;
+}
+
+// A copy of the program in a folder of the test's own, with the app library beside it or not.
+QString layOutProgram(const QTemporaryDir& dir, bool withApp)
+{
+    const QString program = dir.filePath(QStringLiteral("Marlowfen"));
+    EXPECT_TRUE(QFile::copy(kBinDir + QStringLiteral("/Marlowfen"), program));
+    QDir(dir.path()).mkpath(QStringLiteral("data"));
+    if (withApp) {
+        EXPECT_TRUE(QFile::link(kBinDir + QStringLiteral("/data/libapp.so"), dir.filePath(QStringLiteral("data/libapp.so"))));
+    }
+    return program;
+}
+
+} // namespace
+
+TEST(HostProcessTest, MissingAppLibraryEndsWithOneAndOneClearLine)
+{
+    QTemporaryDir dir;
+    QProcess host;
+    host.setProcessEnvironment(offscreenEnvironment(dir.path()));
+    host.start(layOutProgram(dir, false), {});
+    ASSERT_TRUE(host.waitForFinished(30000));
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 1);
+    const QString err = QString::fromUtf8(host.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("cannot load the app library"))) << err.toStdString();
+}
+
+TEST(HostProcessTest, BrokenAppLibraryEndsWithOne)
+{
+    QTemporaryDir dir;
+    const QString program = layOutProgram(dir, false);
+    QFile broken(dir.filePath(QStringLiteral("data/libapp.so")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a library");
+    broken.close();
+    QProcess host;
+    host.setProcessEnvironment(offscreenEnvironment(dir.path()));
+    host.start(program, {});
+    ASSERT_TRUE(host.waitForFinished(30000));
+    EXPECT_EQ(host.exitCode(), 1);
+}
+
+TEST(HostProcessTest, RunsUntilTheWindowClosesThenEndsWithZero)
+{
+    QTemporaryDir dir;
+    QProcess host;
+    host.setProcessEnvironment(offscreenEnvironment(dir.path()));
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(layOutProgram(dir, true), {QStringLiteral("--ignored"), QStringLiteral("ünïcode")});
+    ASSERT_TRUE(host.waitForStarted(30000));
+    // The program announces its root view on the console; then a termination request closes the window.
+    QByteArray output;
+    while (!output.contains("[Host] root view ready") && host.waitForReadyRead(30000))
+        output += host.readAll();
+    ASSERT_TRUE(output.contains("[Host] root view ready")) << output.toStdString();
+    ::kill(static_cast<pid_t>(host.processId()), SIGTERM);
+    ASSERT_TRUE(host.waitForFinished(30000));
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0) << host.readAll().toStdString();
+}
+
+TEST(HostProgramTest, ArgumentsAfterTheProgramPathArriveAsUtf8InOrder)
+{
+    const auto args = HostProgram::collectArguments({QStringLiteral("/x/Marlowfen"), QStringLiteral("a"),
+                                                     QStringLiteral("汉字"), QString()});
+    ASSERT_EQ(args.size(), 3);
+    EXPECT_EQ(args[0], QByteArray("a"));
+    EXPECT_EQ(args[1], QStringLiteral("汉字").toUtf8());
+    EXPECT_TRUE(args[2].isEmpty());
+    EXPECT_TRUE(HostProgram::collectArguments({QStringLiteral("/x/Marlowfen")}).isEmpty());
+}
