@@ -1,0 +1,23 @@
+#include "support/media_fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace MediaFixtures {
+
+QString makeClip(const QString& folder, const QString& name, double seconds, int width, int height)
+{
+    const QString path = QDir(folder).filePath(name);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("testsrc=duration=%1:size=%2x%3:rate=10").arg(seconds).arg(width).arg(height),
+                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0 || !QFileInfo(path).isFile())
+        return {};
+    return path;
+}
+
+} // namespace MediaFixtures
