@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+// The asynchronous SQLite layer.
+//
+// All SQLite work runs on one background worker thread (DbWorker); the UI thread awaits it with co_await and
+// is resumed on its own event loop, in the order the requests were made. Only values cross the threads:
+// SQL text, QVariant arguments and QVariantMap rows (column name -> value; INTEGER as qint64, REAL as double,
+// TEXT as QString, BLOB as QByteArray, NULL as an invalid QVariant).
+//
+//     DbSchema schema{.version = 2,
+//                     .onCreate = {"CREATE TABLE note (id INTEGER PRIMARY KEY, body TEXT DEFAULT '')"},
+//                     .upgrades = {{.version = 2, .statements = {"ALTER TABLE note ADD COLUMN pinned INTEGER"}}}};
+//     Database db = co_await Database::open("notes.db", schema);
+//     co_await db.insertOrReplace("note", {{"id", 1}, {"body", text}});
+//     const QList<QVariantMap> rows = co_await db.query("SELECT * FROM note WHERE id = ?", {1});
+//
+// Rules:
+// - Values are always bound ("?" placeholders); one statement per request. Table and column names given to
+//   insertOrReplace must be plain identifiers, else the request fails.
+// - One connection per file: opening a file that is already open shares its connection; each handle from
+//   open() must be closed once, and the connection closes with its last handle.
+// - Every failure (SQLite's, a closed handle, a corrupt file) is thrown as DbError at the co_await.
+// - Await from the UI thread (the thread of QCoreApplication), which must run its event loop.
+// - GCC 12 mishandles braced temporaries inside a co_await expression (a braced map or list does not compile:
+//   "array used as initializer"; a braced aggregate may crash): build them in local variables first, e.g.
+//   `const QVariantMap row{{"id", 1}}; co_await db.insertOrReplace("t", row);`.
+
+// One step of a schema upgrade: runs when the file's version is below `version`.
+struct DbUpgradeStep {
+    int version = 0;
+    QStringList statements;
+    // Each statement guarded on its own: a failing one is skipped and the next one runs.
+    bool ignoreFailures = false;
+};
+
+// The versioned shape of a file. Version 0: open the file as it is (no steps, its version is left alone).
+// A new file (version 0 on disk) runs onCreate; an older one runs every upgrade step above its version, in
+// order; then the file takes `version`. Everything runs in one transaction: a failure leaves the file as it was.
+// A file newer than `version` is opened as it is.
+struct DbSchema {
+    int version = 0;
+    QStringList onCreate;
+    std::vector<DbUpgradeStep> upgrades;
+};
+
+struct DbOptions {
+    bool walJournal = false;
+    // 0: SQLite's default (fail at once when another process holds the lock).
+    int busyTimeoutMs = 0;
+    // Read-only never creates the file; opening a missing file fails.
+    bool readOnly = false;
+};
+
+// One statement with its values, for batches.
+struct DbStatement {
+    QString sql;
+    QVariantList args;
+
+    // "INSERT OR REPLACE INTO table (columns...) VALUES (?...)" of the map; throws DbError for a name that is
+    // not a plain identifier.
+    static DbStatement insertOrReplace(const QString& table, const QVariantMap& values);
+};
+
+class Database {
+public:
+    // A handle that is not open; every request on it fails.
+    Database() = default;
+
+    // Opens (creating when absent, unless read-only) the file and brings it to the schema's version. A relative
+    // path is taken inside the databases folder (databasesPath()).
+    static QCoro::Task<Database> open(QString path, DbSchema schema = {}, DbOptions options = {});
+
+    bool isOpen() const;
+    // The absolute path of the file ("" when not open).
+    QString path() const;
+
+    QCoro::Task<QList<QVariantMap>> query(QString sql, QVariantList args = {}) const;
+    // Gives the number of rows changed.
+    QCoro::Task<qint64> execute(QString sql, QVariantList args = {}) const;
+    // Gives the row id of the inserted row.
+    QCoro::Task<qint64> insertOrReplace(QString table, QVariantMap values) const;
+    // All statements in one transaction and one trip to the worker: all of them are applied or none.
+    QCoro::Task<> batch(QList<DbStatement> statements) const;
+    // Runs body between BEGIN and COMMIT; body's requests go through the handle it is given. When body throws,
+    // everything is rolled back and the error goes on to the caller. Other requests on this connection wait until
+    // the transaction ends, so body must not await them (that would never end).
+    QCoro::Task<> transaction(std::function<QCoro::Task<>(Database)> body) const;
+    // Gives up this handle; the connection closes with the last handle of the file. Closing twice is harmless.
+    QCoro::Task<> close();
+
+    // The connections open right now (all files); for tests and diagnostics.
+    static QCoro::Task<int> openConnectionCount();
+
+private:
+    struct Handle;
+    Database(std::shared_ptr<Handle> handle, quint64 transaction);
+
+    quint64 checkedConnection() const;
+
+    std::shared_ptr<Handle> m_handle;
+    quint64 m_transaction = 0;
+    std::shared_ptr<bool> m_transactionOpen;
+};
