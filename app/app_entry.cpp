@@ -1,5 +1,7 @@
 #include "app_entry.h"
 
+#include "core/debug_log/log_file.h"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -23,6 +25,7 @@ extern "C" Q_DECL_EXPORT int marlowfen_app_main(QQmlEngine* engine, QQuickWindow
 {
     if (!engine || !window)
         return fail(QStringLiteral("no engine or window"));
+    installLogFileErrorSink();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 
     QQmlComponent component(engine, QUrl(QString::fromLatin1(kRootView)));
