@@ -12,6 +12,7 @@
 
 struct Database::Handle {
     quint64 connection = 0;
+    quint64 workerRun = 0;
     QString path;
     bool closed = false;
 };
@@ -73,17 +74,22 @@ QCoro::Task<Database> Database::open(QString path, DbSchema schema, DbOptions op
     request.run = [absolute, schema = std::move(schema), options](DbWorker& worker) {
         DbReply reply;
         reply.value = qint64(worker.acquire(absolute, schema, options));
+        reply.workerRun = worker.runNumber();
         return reply;
     };
     const DbReply reply = co_await DbWorker::instance().call(std::move(request));
     throwIfFailed(reply);
     auto handle = std::make_shared<Handle>();
     handle->connection = quint64(reply.value);
+    handle->workerRun = reply.workerRun;
     handle->path = absolute;
     co_return Database(std::move(handle), 0);
 }
 
-bool Database::isOpen() const { return m_handle && !m_handle->closed; }
+bool Database::isOpen() const
+{
+    return m_handle && !m_handle->closed && m_handle->workerRun == DbWorker::instance().runNumber();
+}
 
 QString Database::path() const { return isOpen() ? m_handle->path : QString(); }
 

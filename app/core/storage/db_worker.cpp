@@ -110,6 +110,7 @@ void DbWorker::shutdown()
     m_thread.join();
     std::lock_guard lock(m_mutex);
     m_stopping = false;
+    ++m_runNumber;
 }
 
 void DbWorker::loop()

@@ -22,6 +22,7 @@ class SqliteConnection;
 struct DbReply {
     QList<QVariantMap> rows;
     qint64 value = 0;
+    quint64 workerRun = 0;
     bool failed = false;
     int errorCode = 0;
     QString errorMessage;
@@ -59,6 +60,8 @@ public:
     SqliteConnection& connection(quint64 id);
     int connectionCount() const { return int(m_entries.size()); }
     quint64 newTransactionId();
+    // Counts shutdowns: a handle opened in an earlier run of the worker is closed.
+    quint64 runNumber() const { return m_runNumber; }
 
 private:
     struct Entry {
@@ -87,4 +90,5 @@ private:
     std::map<quint64, Entry> m_entries;
     quint64 m_nextConnection = 1;
     std::atomic<quint64> m_nextTransaction{1};
+    std::atomic<quint64> m_runNumber{1};
 };
