@@ -21,14 +21,17 @@ QCoro::Task<Database> AccountDatabase::use()
     if (!DbNaming::isSafeUserName(AppPrefs::username()))
         throw DbError(SQLITE_CANTOPEN, QStringLiteral("[Db] refused a user name that could leave the databases folder"));
     const QString path = QDir::cleanPath(QDir(databasesPath()).absoluteFilePath(DbNaming::file(m_baseName)));
-    if (m_db.isOpen() && m_path == path)
-        co_return m_db;
+    // Returned through a copy: QCoro's co_return moves from a non-const lvalue, which would empty the member.
+    const Database current = m_db;
+    if (current.isOpen() && m_path == path)
+        co_return current;
 
     Database fresh = co_await Database::open(path, m_schema, m_options);
     if (m_db.isOpen() && m_path == path) {
         // Another use opened the same file meanwhile and came back first: keep its connection.
         co_await fresh.close();
-        co_return m_db;
+        const Database kept = m_db;
+        co_return kept;
     }
     Database old = std::exchange(m_db, fresh);
     m_path = path;

@@ -35,6 +35,7 @@
 // - GCC 12 mishandles braced temporaries inside a co_await expression (a braced map or list does not compile:
 //   "array used as initializer"; a braced aggregate may crash): build them in local variables first, e.g.
 //   `const QVariantMap row{{"id", 1}}; co_await db.insertOrReplace("t", row);`.
+// - QCoro's co_return moves from a non-const lvalue: `co_return m_db;` empties the member. Return a local copy.
 
 // One step of a schema upgrade: runs when the file's version is below `version`.
 struct DbUpgradeStep {

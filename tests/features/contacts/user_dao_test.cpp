@@ -1,5 +1,7 @@
 #include "features/contacts/user_dao.h"
 
+#include "core/storage/db_error.h"
+
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
 
@@ -157,8 +159,9 @@ TEST_F(UserDaoTest, UpgradesEveryOlderVersionKeepingEveryRow)
         full.canReadBook = 1;
         runVoidTask(dao.saveUserPerm(full));
         EXPECT_EQ(*runTask(dao.getUserPermByUsername("new")), full);
-        if (c.version >= 3)
+        if (c.version >= 3) {
             EXPECT_EQ(runTask(dao.getUserPermByUsername("old"))->seeUser, "x,y");
+        }
         EXPECT_EQ(rows("PRAGMA user_version").first().first().toInt(), 5);
         EXPECT_EQ(rows("SELECT * FROM user_perm WHERE username = 'new'").first().size(), 30);
     }
