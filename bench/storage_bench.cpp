@@ -68,7 +68,18 @@ void BM_SaveMembersInOneBatch(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kMembers);
     runVoidTask(db.close());
 }
-BENCHMARK(BM_SaveMembersInOneBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMembersInOneBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each member read by name through the cache, one after the other, as a page would.
+QCoro::Task<int> readAll(UserDao& dao)
+{
+    int found = 0;
+    for (int i = 0; i < kMembers; ++i) {
+        const std::optional<User> user = co_await dao.getUser(memberName(i));
+        found += user ? 1 : 0;
+    }
+    co_return found;
+}
 
 void BM_ReadMembersBackByName(benchmark::State& state)
 {
@@ -79,16 +90,13 @@ void BM_ReadMembersBackByName(benchmark::State& state)
     runVoidTask(db.batch(memberBatch()), 600'000);
     runVoidTask(db.close());
     for (auto _ : state) {
-        int found = 0;
-        for (int i = 0; i < kMembers; ++i)
-            found += runTask(dao.getUser(memberName(i)))->has_value() ? 1 : 0;
-        if (found != kMembers)
+        if (*runTask(readAll(dao), 600'000) != kMembers)
             state.SkipWithError("a member is missing");
     }
     state.SetItemsProcessed(state.iterations() * kMembers);
     runVoidTask(dao.close());
 }
-BENCHMARK(BM_ReadMembersBackByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadMembersBackByName)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kTrips = 1000;
 
@@ -111,7 +119,7 @@ void BM_RoundTrip(benchmark::State& state)
         double(state.iterations()) * kTrips, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     runVoidTask(db.close());
 }
-BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
