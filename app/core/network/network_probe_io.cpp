@@ -1,0 +1,93 @@
+#include "core/network/network_probe_io.h"
+
+#include "core/utils/clock.h"
+
+#include <QCoreApplication>
+#include <QHostInfo>
+
+#include <algorithm>
+#include <coroutine>
+
+namespace {
+
+constexpr qint64 kLookupTimeoutMs = 3000;
+
+std::shared_ptr<HostResolver>& currentResolver()
+{
+    static std::shared_ptr<HostResolver> resolver = std::make_shared<SystemHostResolver>();
+    return resolver;
+}
+
+// The look-up and its time limit race; whichever comes first resumes the prober, the other is dropped.
+struct Probe {
+    bool settled = false;
+    bool online = false;
+    std::coroutine_handle<> waiter;
+    TimerHandle timer;
+    int lookupId = -1;
+
+    void settle(bool result)
+    {
+        if (settled)
+            return;
+        settled = true;
+        online = result;
+        timer.cancel();
+        if (auto h = std::exchange(waiter, {}))
+            h.resume();
+    }
+};
+
+struct ProbeAwaiter {
+    Probe* probe;
+    bool await_ready() const noexcept { return probe->settled; }
+    void await_suspend(std::coroutine_handle<> h) { probe->waiter = h; }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
+int SystemHostResolver::lookup(const QString& host, std::function<void(const QList<QHostAddress>&)> done)
+{
+    return QHostInfo::lookupHost(host, QCoreApplication::instance(), [done = std::move(done)](const QHostInfo& info) {
+        done(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>{});
+    });
+}
+
+void SystemHostResolver::abort(int id) { QHostInfo::abortHostLookup(id); }
+
+HostResolver& hostResolver() { return *currentResolver(); }
+
+void setHostResolver(std::shared_ptr<HostResolver> resolver)
+{
+    currentResolver() = resolver ? std::move(resolver) : std::make_shared<SystemHostResolver>();
+}
+
+QCoro::Task<bool> probeNetwork(QString host)
+{
+    if (host.isEmpty())
+        co_return true;
+    auto probe = std::make_shared<Probe>();
+    std::weak_ptr<Probe> weak = probe;
+    auto resolver = currentResolver();
+    try {
+        // The resolver may answer at once, before lookup() returns.
+        probe->lookupId = resolver->lookup(host, [weak](const QList<QHostAddress>& addresses) {
+            if (auto p = weak.lock())
+                p->settle(std::any_of(addresses.begin(), addresses.end(),
+                                      [](const QHostAddress& a) { return !a.isNull(); }));
+        });
+    } catch (...) {
+        co_return false;
+    }
+    if (!probe->settled) {
+        probe->timer = Clock::instance().singleShot(kLookupTimeoutMs, nullptr, [weak, resolver] {
+            if (auto p = weak.lock(); p && !p->settled) {
+                resolver->abort(p->lookupId);
+                p->settle(false);
+            }
+        });
+    }
+    co_await ProbeAwaiter{probe.get()};
+    co_return probe->online;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+// Name look-ups behind a seam, so tests decide what the DNS answers and when.
+class HostResolver {
+public:
+    virtual ~HostResolver() = default;
+    // Starts a look-up; done is called at most once, with the addresses (none on failure). Gives an id for abort.
+    virtual int lookup(const QString& host, std::function<void(const QList<QHostAddress>&)> done) = 0;
+    // Ends a look-up whose answer nobody waits for any more; done is not called afterwards.
+    virtual void abort(int id) = 0;
+};
+
+// The system resolver (QHostInfo).
+class SystemHostResolver final : public HostResolver {
+public:
+    int lookup(const QString& host, std::function<void(const QList<QHostAddress>&)> done) override;
+    void abort(int id) override;
+};
+
+// The resolver of the process; null restores the system one.
+HostResolver& hostResolver();
+void setHostResolver(std::shared_ptr<HostResolver> resolver);
+
+// True when host resolves to at least one address within 3 s (project clock). An empty host counts as online;
+// a failed look-up, a time-out or any error gives false. Never raises.
+QCoro::Task<bool> probeNetwork(QString host);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The platform folders the app keeps files in. Tests point them at temporary folders of their own.
+class AppFolders {
+public:
+    // Where the app keeps data of its own that survives restarts (the image and video caches).
+    static QString applicationSupport();
+    // The platform's temporary folder.
+    static QString temporary();
+
+    // An empty path restores the platform's folder.
+    static void setApplicationSupport(const QString& path);
+    static void setTemporary(const QString& path);
+};
