@@ -2,9 +2,9 @@
 
 #include "core/utils/lenient.h"
 
-#include <QHash>
-
-#include <vector>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 const QString TvJson::kEntrySeparator = QStringLiteral("§§");
 const QString TvJson::kKeySeparator = QStringLiteral("§:");
@@ -46,36 +46,41 @@ nlohmann::ordered_json TvJson::decode(const QString& text)
         --end;
     if (end - begin < 2)
         return result;
-    const QStringView inner = QStringView(text).mid(begin + 1, end - begin - 2);
-    if (inner.isEmpty())
+    if (end - begin == 2)
         return result;
+    // The separators are plain byte sequences in UTF-8, so the inner text is split as bytes: one conversion, and
+    // every key and value copied once.
+    const std::string inner = QStringView(text).mid(begin + 1, end - begin - 2).toUtf8().toStdString();
+    static const std::string entrySeparator = kEntrySeparator.toStdString();
+    static const std::string keySeparator = kKeySeparator.toStdString();
+    static const std::string emptyValue = kEmptyValue.toStdString();
 
     // Entries go straight into the object's storage; the index keeps a repeated key at its first place, so long
     // answers decode in linear time.
     using Object = nlohmann::ordered_json::object_t;
     auto& entries = result.get_ref<Object&>();
-    QHash<QStringView, qsizetype> index;
-    qsizetype pos = 0;
+    std::unordered_map<std::string_view, size_t> index;
+    const std::string_view all(inner);
+    size_t pos = 0;
     for (;;) {
-        const qsizetype next = inner.indexOf(kEntrySeparator, pos);
-        const QStringView item = inner.mid(pos, next < 0 ? -1 : next - pos);
-        const qsizetype colon = item.indexOf(kKeySeparator);
-        if (colon > 0) {
-            const QStringView key = item.left(colon);
-            const QStringView raw = item.mid(colon + kKeySeparator.size());
-            nlohmann::ordered_json value = raw == kEmptyValue ? std::string() : raw.toString().toStdString();
-            const auto found = index.constFind(key);
-            if (found != index.constEnd()) {
-                (entries.begin() + *found)->second = std::move(value);
+        const size_t next = all.find(entrySeparator, pos);
+        const std::string_view item = all.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
+        const size_t colon = item.find(keySeparator);
+        if (colon != std::string_view::npos && colon > 0) {
+            const std::string_view key = item.substr(0, colon);
+            const std::string_view raw = item.substr(colon + keySeparator.size());
+            nlohmann::ordered_json value = raw == emptyValue ? std::string() : std::string(raw);
+            const auto found = index.find(key);
+            if (found != index.end()) {
+                (entries.begin() + std::ptrdiff_t(found->second))->second = std::move(value);
             } else {
-                index.insert(key, qsizetype(entries.size()));
-                entries.Container::emplace_back(
-                    key.toString().toStdString(), std::move(value));
+                index.emplace(key, entries.size());
+                entries.Container::emplace_back(std::string(key), std::move(value));
             }
         }
-        if (next < 0)
+        if (next == std::string_view::npos)
             break;
-        pos = next + kEntrySeparator.size();
+        pos = next + entrySeparator.size();
     }
     return result;
 }
