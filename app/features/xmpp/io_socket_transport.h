@@ -1,0 +1,53 @@
+#pragma once
+
+#include "xmpp_settings.h"
+#include "xmpp_transport.h"
+#include "xmpp_wake.h"
+
+#include <QPointer>
+#include <QSslSocket>
+#include <QStringDecoder>
+
+#include <vector>
+
+// The XMPP transport over a TCP socket that can be upgraded to TLS in place (STARTTLS).
+class IoSocketTransport final : public XmppTransport {
+    Q_OBJECT
+
+public:
+    IoSocketTransport(QString host, XmppSettings settings, QObject* parent = nullptr);
+    ~IoSocketTransport() override;
+
+    QCoro::Task<> connect() override;
+    QCoro::Task<> send(QString text) override;
+    QCoro::Task<bool> startTls() override;
+    QCoro::Task<> close() override;
+    bool hasSocket() const override { return m_socket != nullptr; }
+
+    QString host() const { return m_host; }
+    quint16 port() const { return m_settings.port; }
+
+private:
+    void subscribe();
+    void unsubscribe();
+    void onReadyRead();
+    void receive(const QByteArray& chunk);
+    void publish(const QString& element);
+    void publishError(const QString& error);
+    void endIncoming();
+    XmppWake pendingWake();
+    void wakeAllPending(const QString& error);
+
+    QString m_host;
+    XmppSettings m_settings;
+    QPointer<QSslSocket> m_socket;
+    QString m_receiveBuffer;
+    QStringDecoder m_decoder;
+    bool m_hasDecoder = false;
+    std::vector<QMetaObject::Connection> m_subscriptions;
+    XmppWake m_proceedWake;
+    bool m_waitingForProceed = false;
+    bool m_incomingClosed = false;
+    qint64 m_receivedChars = 0;
+    std::vector<XmppWake> m_pending;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// A presence stanza was received; carries no data.
+struct XmppPresenceInfo {};

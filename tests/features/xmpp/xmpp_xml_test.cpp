@@ -1,0 +1,156 @@
+#include "features/xmpp/xmpp_xml.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SplitCase {
+    const char* name;
+    QString buffer;
+    std::optional<QString> element;
+    QString rest;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+class SplitterTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitterTest, TakesOneElement)
+{
+    const SplitCase& c = GetParam();
+    const auto [element, rest] = xmlTakeElement(c.buffer);
+    EXPECT_EQ(element, c.element);
+    EXPECT_EQ(rest, c.rest);
+}
+
+const QString kMessage = QStringLiteral(
+    "<message to='a@localhost' id='1'><body>hi</body><extension xmlns='com.xml.extension'><local_id>1</local_id>"
+    "<flag/></extension></message>");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitterTest,
+    ::testing::Values(
+        SplitCase{"empty", "", std::nullopt, ""},
+        SplitCase{"blanks only are used up", "   \n ", std::nullopt, ""},
+        SplitCase{"self closing presence", "<presence from='a'/><iq", QString("<presence from='a'/>"), "<iq"},
+        SplitCase{"element with self closing inner tag", kMessage + "<pres", kMessage, "<pres"},
+        SplitCase{"incomplete element waits", "<message><body>hi</body>", std::nullopt, "<message><body>hi</body>"},
+        SplitCase{"tag cut in the middle waits", "<message to='a", std::nullopt, "<message to='a"},
+        SplitCase{"declaration and header are swallowed",
+                  "<?xml version='1.0'?><stream:stream xmlns='jabber:client' version='1.0'><stream:features>"
+                  "<bind/></stream:features>",
+                  QString("<stream:features><bind/></stream:features>"), ""},
+        SplitCase{"declaration alone publishes nothing", "<?xml version='1.0'?>", std::nullopt, ""},
+        SplitCase{"text before the first tag is dropped", "junk <a>x</a>", QString("<a>x</a>"), ""},
+        SplitCase{"any end tag at depth one ends the element", "<a><b></b></c>tail", QString("<a><b></b></c>"),
+                  "tail"},
+        SplitCase{"closing stream tag stops the splitter", "</stream:stream><a/>", std::nullopt,
+                  "</stream:stream><a/>"},
+        SplitCase{"stray end tag stops the splitter", "</message><a/>", std::nullopt, "</message><a/>"},
+        SplitCase{"comment at the front is passed over", "<!-- hi --><a/>", QString("<a/>"), ""},
+        SplitCase{"processing instruction is passed over", "<?pi x?> <a/>", QString("<a/>"), ""},
+        SplitCase{"comment inside holding a tag is not counted", "<a><!-- <b> --></a>",
+                  QString("<a><!-- <b> --></a>"), ""},
+        SplitCase{"CDATA inside is passed over", "<a><![CDATA[</a>]]></a>", QString("<a><![CDATA[</a>]]></a>"),
+                  ""},
+        SplitCase{"unicode text is kept", QString::fromUtf8("<body>你好 😀</body>"),
+                  QString::fromUtf8("<body>你好 😀</body>"), ""},
+        SplitCase{"blank keep-alives between stanzas", "  <a/>  ", QString("<a/>"), "  "}));
+
+TEST(SplitterStopTest, BrokenMarkupAndStreamEndAreReported)
+{
+    EXPECT_EQ(xmlTakeNext(u"</stream:stream>").kind, XmlTake::Kind::StreamEnd);
+    EXPECT_EQ(xmlTakeNext(u"</message>").kind, XmlTake::Kind::Broken);
+    EXPECT_EQ(xmlTakeNext(u"< a>").kind, XmlTake::Kind::Broken);
+    EXPECT_EQ(xmlTakeNext(u"<!DOCTYPE x>").kind, XmlTake::Kind::Broken);
+    EXPECT_EQ(xmlTakeNext(u"<![CDATA[x]]>").kind, XmlTake::Kind::Broken);
+    EXPECT_EQ(xmlTakeNext(u"<!-- open").kind, XmlTake::Kind::NeedMore);
+}
+
+TEST(SplitterStopTest, DeepNestingNeedsNoRecursion)
+{
+    const int depth = 200000;
+    QString deep;
+    for (int i = 0; i < depth; ++i)
+        deep += u"<a>";
+    EXPECT_EQ(xmlTakeNext(deep).kind, XmlTake::Kind::NeedMore);
+    for (int i = 0; i < depth; ++i)
+        deep += u"</a>";
+    const XmlTake t = xmlTakeNext(deep);
+    EXPECT_EQ(t.kind, XmlTake::Kind::Element);
+    EXPECT_EQ(t.elementLength, deep.size());
+}
+
+TEST(ReaderTest, ElementFindsFirstMatchByName)
+{
+    const QString s = QStringLiteral("<message><bodyx>no</bodyx><body a='1'>yes</body><body>two</body></message>");
+    EXPECT_EQ(xmlElement(s, u"body"), QString("<body a='1'>yes</body>"));
+    EXPECT_EQ(xmlElement(u"<x><ts/></x>", u"ts"), QString("<ts/>"));
+    EXPECT_EQ(xmlElement(u"<x><ts a='1' /></x>", u"ts"), QString("<ts a='1' />"));
+    EXPECT_EQ(xmlElement(u"<x><body>open", u"body"), std::nullopt);
+    EXPECT_EQ(xmlElement(u"<x/>", u"body"), std::nullopt);
+}
+
+struct TextCase {
+    const char* name;
+    QString stanza;
+    QString tag;
+    QString text;
+};
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+class TextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TextTest, ReadsTextWithEntitiesResolved)
+{
+    EXPECT_EQ(xmlText(GetParam().stanza, GetParam().tag), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextTest,
+    ::testing::Values(TextCase{"plain", "<m><body>hello</body></m>", "body", "hello"},
+                      TextCase{"predefined entities", "<m><body>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;</body></m>",
+                               "body", "a & b <c> \"d\" 'e'"},
+                      TextCase{"numeric references", "<m><body>&#65;&#x42;&#x1F600;</body></m>", "body",
+                               QString::fromUtf8("AB😀")},
+                      TextCase{"double escaping is resolved once", "<m><body>&amp;lt;</body></m>", "body", "&lt;"},
+                      TextCase{"unknown or broken references stay", "<m><body>&nbsp; &#xD800; &#0; &#; & x</body></m>",
+                               "body", "&nbsp; &#xD800; &#0; &#; & x"},
+                      TextCase{"out of range reference stays", "<m><body>&#x110000;&#99999999999;</body></m>", "body",
+                               "&#x110000;&#99999999999;"},
+                      TextCase{"self closing is empty", "<m><body/></m>", "body", ""},
+                      TextCase{"missing is empty", "<m/>", "body", ""},
+                      TextCase{"ts anywhere", "<m><TIME xmlns='urn:xmpp:time'><ts>1700</ts></TIME></m>", "ts",
+                               "1700"}));
+
+TEST(ReaderTest, AttrReadsEitherQuoteAndStopsAtTheOther)
+{
+    EXPECT_EQ(xmlAttr(u"<a id=\"x1\"/>", u"id"), "x1");
+    EXPECT_EQ(xmlAttr(u"<a id = 'x1'/>", u"id"), "x1");
+    EXPECT_EQ(xmlAttr(u"<a title=\"it's\"/>", u"title"), "it");
+    EXPECT_EQ(xmlAttr(u"<a v='&lt;&amp;&#34;'/>", u"v"), "<&\"");
+    EXPECT_EQ(xmlAttr(u"<a roomid='7'/>", u"id"), "7"); // no boundary in front
+    EXPECT_EQ(xmlAttr(u"<a/>", u"id"), "");
+    EXPECT_EQ(xmlAttr(u"<a id='open", u"id"), "");
+}
+
+TEST(ReaderTest, TagAttrReadsOnlyTheFirstTagWithMatchingQuotes)
+{
+    const QString s = QStringLiteral("<presence to='x id=9' from=\"a@localhost/r\"><x type='sub' id='inner'/></presence>");
+    EXPECT_EQ(xmlTagAttr(s, u"from"), "a@localhost/r");
+    EXPECT_EQ(xmlTagAttr(s, u"type"), "");
+    EXPECT_EQ(xmlTagAttr(s, u"id"), "");
+    EXPECT_EQ(xmlTagAttr(u"<iq id='bind-1' type='result'/>", u"id"), "bind-1");
+    EXPECT_EQ(xmlTagAttr(u"<iq id=\"bind-1\" type=\"error\">", u"type"), "error");
+    EXPECT_EQ(xmlTagAttr(u"<iq title=\"it's\" id='2'>", u"id"), "2");
+}
+
+TEST(EscapeTest, EscapesTextAndAttributes)
+{
+    EXPECT_EQ(xmlEscape(u"a&b<c>\"d'"), "a&amp;b&lt;c&gt;\"d'");
+    EXPECT_EQ(xmlEscapeAttr(u"a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d'");
+    EXPECT_EQ(xmlEscape(u"&amp;"), "&amp;amp;");
+    const QString text = QStringLiteral("x & <y> \"z\" &amp; 😀");
+    EXPECT_EQ(xmlText(QStringLiteral("<b>") + xmlEscape(text) + QStringLiteral("</b>"), u"b"), text);
+}
+
+} // namespace
