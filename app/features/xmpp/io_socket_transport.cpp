@@ -233,7 +233,8 @@ QCoro::Task<bool> IoSocketTransport::startTls()
     m_waitingForProceed = true;
     m_proceedWake = XmppWake();
     XmppWake proceed = m_proceedWake;
-    co_await send(XmppStanzas::startTls());
+    const QString request = XmppStanzas::startTls();
+    co_await send(request);
     ensureAlive(self);
     TimerHandle proceedLimit = proceed.limit(m_settings.proceedTimeoutMs);
     const XmppWakeReason proceedReason = co_await proceed.wait();

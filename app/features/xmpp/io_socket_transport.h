@@ -25,13 +25,15 @@ public:
     bool hasSocket() const override { return m_socket != nullptr; }
 
     QString host() const { return m_host; }
+
+    // The receiving step for one chunk of bytes from the socket (public so that tests can cut chunks anywhere).
+    void receive(const QByteArray& chunk);
     quint16 port() const { return m_settings.port; }
 
 private:
     void subscribe();
     void unsubscribe();
     void onReadyRead();
-    void receive(const QByteArray& chunk);
     void publish(const QString& element);
     void publishError(const QString& error);
     void endIncoming();

@@ -188,14 +188,19 @@ QCoro::Task<QString> SocketXmppService::nextWhere(quint64 generation, Test test,
 QCoro::Task<> SocketXmppService::handshake(quint64 generation, QPointer<XmppTransport> transport, QString host,
                                            QString user)
 {
+    // Every argument of an awaited call is a named local: temporaries inside co_await expressions are not safe
+    // with every compiler we build with.
     const QPointer<QObject> self(this);
     const QString port = QString::number(m_settings.port);
     const QString openStream = XmppStanzas::openStream(m_settings.domain);
-    auto contains = [](const char16_t* text) { return [text](const QString& s) { return s.contains(QStringView(text)); }; };
+    const Test hasFeatures = [](const QString& s) { return s.contains(u"features"); };
+    const Test hasMechanisms = [](const QString& s) { return s.contains(u"features") && s.contains(u"<mechanisms"); };
+    const Test isAuthAnswer = [](const QString& s) { return s.contains(u"<success") || s.contains(u"<failure"); };
 
     XmppLog::write(QStringLiteral("handshake: send open stream to ") + host + u':' + port);
     co_await sendOn(generation, transport, openStream);
-    const QString features = co_await nextWhere(generation, contains(u"features"), QStringLiteral("stream features"));
+    const QString featuresWhat = QStringLiteral("stream features");
+    const QString features = co_await nextWhere(generation, hasFeatures, featuresWhat);
     XmppLog::write(QStringLiteral("handshake: got features len=%1").arg(features.size()));
 
     if (!features.contains(u"<starttls")) {
@@ -215,16 +220,15 @@ QCoro::Task<> SocketXmppService::handshake(quint64 generation, QPointer<XmppTran
         throw XmppError(QStringLiteral("STARTTLS upgrade failed or timed out"));
     XmppLog::write(QStringLiteral("handshake: STARTTLS upgraded, reopening stream"));
     co_await sendOn(generation, transport, openStream);
-    co_await nextWhere(
-        generation, [](const QString& s) { return s.contains(u"features") && s.contains(u"<mechanisms"); },
-        QStringLiteral("SASL mechanisms"));
+    const QString mechanismsWhat = QStringLiteral("SASL mechanisms");
+    co_await nextWhere(generation, hasMechanisms, mechanismsWhat);
     XmppLog::write(QStringLiteral("handshake: got SASL mechanisms after TLS"));
 
-    co_await sendOn(generation, transport, XmppStanzas::authPlain(user, m_account->password()));
+    const QString authRequest = XmppStanzas::authPlain(user, m_account->password());
+    co_await sendOn(generation, transport, authRequest);
     XmppLog::write(QStringLiteral("handshake: sent SASL PLAIN user=") + user);
-    const QString auth = co_await nextWhere(
-        generation, [](const QString& s) { return s.contains(u"<success") || s.contains(u"<failure"); },
-        QStringLiteral("SASL answer"));
+    const QString authWhat = QStringLiteral("SASL answer");
+    const QString auth = co_await nextWhere(generation, isAuthAnswer, authWhat);
     XmppLog::write(QStringLiteral("handshake: auth resp len=%1 kind=%2")
                        .arg(auth.size())
                        .arg(auth.contains(u"<failure") ? QStringLiteral("failure") : QStringLiteral("success")));
@@ -232,19 +236,23 @@ QCoro::Task<> SocketXmppService::handshake(quint64 generation, QPointer<XmppTran
         throw XmppError(QStringLiteral("SASL authentication failed: ") + auth);
 
     co_await sendOn(generation, transport, openStream);
-    co_await nextWhere(generation, contains(u"features"), QStringLiteral("stream features after authentication"));
+    const QString postAuthWhat = QStringLiteral("stream features after authentication");
+    co_await nextWhere(generation, hasFeatures, postAuthWhat);
     XmppLog::write(QStringLiteral("handshake: post-auth features ok"));
 
     const QString requestId = QStringLiteral("bind-") + QString::number(Clock::instance().nowMs());
-    co_await sendOn(generation, transport, XmppStanzas::bind(requestId, m_account->getOrCreateResource()));
-    const QString bound = co_await nextWhere(
-        generation,
-        [requestId](const QString& s) { return s.startsWith(u"<iq") && xmlTagAttr(s, u"id") == requestId; },
-        QStringLiteral("bind answer"));
+    const QString bindRequest = XmppStanzas::bind(requestId, m_account->getOrCreateResource());
+    co_await sendOn(generation, transport, bindRequest);
+    const Test isBindAnswer = [requestId](const QString& s) {
+        return s.startsWith(u"<iq") && xmlTagAttr(s, u"id") == requestId;
+    };
+    const QString bindWhat = QStringLiteral("bind answer");
+    const QString bound = co_await nextWhere(generation, isBindAnswer, bindWhat);
     if (xmlTagAttr(bound, u"type") == u"error")
         throw XmppError(QStringLiteral("resource bind failed: ") + bound);
 
-    co_await sendOn(generation, transport, XmppStanzas::presence());
+    const QString presence = XmppStanzas::presence();
+    co_await sendOn(generation, transport, presence);
     m_confirmTimer.cancel();
     m_confirmTimer = Clock::instance().singleShot(m_settings.confirmTimeoutMs, this, [this] { onConfirmTimeout(); });
 }
@@ -410,8 +418,9 @@ void SocketXmppService::startKeepalive()
             [](QPointer<SocketXmppService> self, QPointer<XmppTransport> t) -> QCoro::Task<> {
                 QString error;
                 try {
+                    const QString blank = QStringLiteral(" ");
                     if (t)
-                        co_await t->send(QStringLiteral(" "));
+                        co_await t->send(blank);
                 } catch (const std::exception& e) {
                     error = errorText(e);
                 }
@@ -511,12 +520,14 @@ QCoro::Task<> SocketXmppService::sendMessage(QString body, QString to, XmppSendO
         throw XmppError(QStringLiteral("XMPP not connected"));
     const qint64 now = Clock::instance().nowMs();
     const QString id = options.messageId.isEmpty() ? QString::number(now) : options.messageId;
-    co_await m_transport->send(XmppStanzas::message(body, to, options.isGroup, id, options.msgType, now));
+    const QString stanza = XmppStanzas::message(body, to, options.isGroup, id, options.msgType, now);
+    co_await m_transport->send(stanza);
 }
 
 QCoro::Task<> SocketXmppService::sendPresence()
 {
     if (!m_transport || !m_transport->hasSocket())
         throw XmppError(QStringLiteral("XMPP not connected"));
-    co_await m_transport->send(QStringLiteral("<presence></presence>"));
+    const QString presence = QStringLiteral("<presence></presence>");
+    co_await m_transport->send(presence);
 }

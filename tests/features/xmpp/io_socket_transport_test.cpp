@@ -1,0 +1,115 @@
+#include "features/xmpp/io_socket_transport.h"
+#include "features/xmpp/xmpp_error.h"
+
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "support/standin_server.h"
+#include "support/standin_xmpp_server.h"
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class IoSocketTransportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_listener.listen(QHostAddress(m_host), 5222));
+        QObject::connect(&m_transport, &XmppTransport::incoming, [this](const QString& e) { elements << e; });
+        QObject::connect(&m_transport, &XmppTransport::incomingError, [this](const QString& e) { errors << e; });
+        QObject::connect(&m_transport, &XmppTransport::incomingEnded, [this] { ++ended; });
+        ASSERT_TRUE(runVoidTask(m_transport.connect()));
+    }
+
+    void settle() { StandinXmppServer::waitFor([] { return false; }, 20); }
+
+    FakeClock m_clock;
+    QString m_host = StandinServer::freshLoopbackHost();
+    QTcpServer m_listener;
+    XmppSettings m_settings = [] {
+        XmppSettings s;
+        s.maxElementChars = 64;
+        return s;
+    }();
+    IoSocketTransport m_transport{m_host, m_settings};
+    QStringList elements;
+    QStringList errors;
+    int ended = 0;
+};
+
+TEST_F(IoSocketTransportTest, CharacterCutBetweenChunksIsPublishedWhole)
+{
+    const QByteArray bytes = QStringLiteral("<message><body>你好</body></message>").toUtf8();
+    const qsizetype cut = bytes.indexOf("\xe4\xbd") + 1; // inside the first character
+    m_transport.receive(bytes.left(cut));
+    settle();
+    EXPECT_TRUE(elements.isEmpty());
+    m_transport.receive(bytes.mid(cut));
+    settle();
+    EXPECT_EQ(elements, QStringList{QStringLiteral("<message><body>你好</body></message>")});
+}
+
+TEST_F(IoSocketTransportTest, MalformedBytesBecomeReplacementCharacters)
+{
+    m_transport.receive(QByteArray("<body>a\xff\xfe") + "b</body>");
+    settle();
+    EXPECT_EQ(elements, QStringList{QString::fromUtf8("<body>a\xef\xbf\xbd\xef\xbf\xbd" "b</body>")});
+}
+
+TEST_F(IoSocketTransportTest, ChunkWithOneStanzaAndHalfTheNext)
+{
+    m_transport.receive("<?xml version='1.0'?><stream:stream xmlns='jabber:client'>  <a/><b>half");
+    settle();
+    EXPECT_EQ(elements, QStringList{"<a/>"});
+    m_transport.receive("</b> ");
+    settle();
+    EXPECT_EQ(elements, (QStringList{"<a/>", "<b>half</b>"}));
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(IoSocketTransportTest, OversizedElementEndsTheStream)
+{
+    m_transport.receive("<message>" + QByteArray(100, 'x'));
+    settle();
+    EXPECT_EQ(errors, QStringList{"stanza larger than 64 characters"});
+    EXPECT_EQ(ended, 1);
+    m_transport.receive("<a/>");
+    settle();
+    EXPECT_TRUE(elements.isEmpty()) << "nothing after the end";
+}
+
+TEST_F(IoSocketTransportTest, StrayEndTagEndsTheStreamAsAFailure)
+{
+    m_transport.receive("<a/></message><b/>");
+    settle();
+    EXPECT_EQ(elements, QStringList{"<a/>"});
+    EXPECT_EQ(errors, QStringList{"unreadable stream markup"});
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(IoSocketTransportTest, ClosingStreamTagEndsIncoming)
+{
+    m_transport.receive("<a/></stream:stream><b/>");
+    settle();
+    EXPECT_EQ(elements, QStringList{"<a/>"});
+    EXPECT_EQ(ended, 1);
+}
+
+TEST(IoSocketTransportConnectTest, RefusedConnectAndSendWithoutSocketFail)
+{
+    FakeClock clock;
+    IoSocketTransport transport(StandinServer::freshLoopbackHost(), XmppSettings{});
+    try {
+        runVoidTask(transport.send("x"));
+        FAIL();
+    } catch (const XmppError& e) {
+        EXPECT_EQ(e.text(), "socket not connected");
+    }
+    EXPECT_THROW(runVoidTask(transport.connect()), XmppError);
+    EXPECT_FALSE(transport.hasSocket());
+    EXPECT_EQ(runTask(transport.startTls()), std::optional<bool>(false));
+}
+
+} // namespace
