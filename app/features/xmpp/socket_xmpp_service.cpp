@@ -1,6 +1,7 @@
 #include "socket_xmpp_service.h"
 
 #include "io_socket_transport.h"
+#include "xmpp_config.h"
 #include "xmpp_error.h"
 #include "xmpp_log.h"
 #include "xmpp_stanzas.h"
@@ -112,8 +113,7 @@ QCoro::Task<> SocketXmppService::connect()
 QCoro::Task<> SocketXmppService::attempt(quint64 generation, QString user)
 {
     const QPointer<QObject> self(this);
-    const QString stored = m_account->serverHost();
-    const QString host = stored.isEmpty() ? m_settings.fallbackHost : stored;
+    const QString host = XmppConfig::hostOr(m_account->serverHost());
     auto* transport = new IoSocketTransport(host, m_settings, this);
     m_transport = transport;
     QPointer<XmppTransport> guard(transport);

@@ -1,6 +1,6 @@
 #include "xmpp_log.h"
 
-#include <QDebug>
+#include "core/debug_log/log_file.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void XmppLog::write(const QString& line)
         sink()(line);
         return;
     }
-    qInfo().noquote() << line;
+    logToFile(line);
 }
 
 void XmppLog::setSink(Sink s) { sink() = std::move(s); }

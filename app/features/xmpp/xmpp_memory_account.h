@@ -2,7 +2,7 @@
 
 #include "xmpp_account.h"
 
-// An account held in memory: the one the client uses until the stored preferences are wired in, and in tests.
+// An account held in memory (tests, tools).
 class XmppMemoryAccount final : public XmppAccount {
 public:
     XmppMemoryAccount() = default;

@@ -1,7 +1,7 @@
 #include "xmpp_service_factory.h"
 
 #include "socket_xmpp_service.h"
-#include "xmpp_memory_account.h"
+#include "prefs_xmpp_account.h"
 
 XmppService& XmppServiceFactory::shared()
 {
@@ -9,7 +9,7 @@ XmppService& XmppServiceFactory::shared()
     return *service;
 }
 
-std::unique_ptr<XmppService> XmppServiceFactory::create() { return create(std::make_shared<XmppMemoryAccount>()); }
+std::unique_ptr<XmppService> XmppServiceFactory::create() { return create(std::make_shared<PrefsXmppAccount>()); }
 
 std::unique_ptr<XmppService> XmppServiceFactory::create(std::shared_ptr<XmppAccount> account)
 {

@@ -12,8 +12,6 @@ struct XmppSettings {
     // contains "group".
     QString centreRoomService = QStringLiteral("center");
     QString groupRoomService = QStringLiteral("group");
-    // The host used when no server host is stored.
-    QString fallbackHost = QStringLiteral("im.marlowfen.example");
     // Certificate authorities trusted besides the system's (a private deployment, tests).
     QList<QSslCertificate> extraCaCertificates;
 

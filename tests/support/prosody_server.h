@@ -1,0 +1,47 @@
+#pragma once
+
+#include "support/test_certificates.h"
+
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Prosody from the system, run by the test on a loopback address of its own with a throw-away configuration,
+// data folder, certificate and accounts. No system service is touched.
+class ProsodyServer {
+public:
+    struct Options {
+        QMap<QString, QString> accounts;                 // user name -> password at "localhost"
+        QString roomService = QStringLiteral("group");   // group-chat component "<roomService>.localhost"
+        QMap<QString, QStringList> roomMembers;          // room name -> member user names
+    };
+
+    static bool isInstalled();
+
+    ProsodyServer(QString host, Options options);
+    ~ProsodyServer();
+
+    // Writes the configuration, certificate and accounts; false (with why()) when something failed.
+    bool prepare();
+    // Starts Prosody and waits (real time, at most timeoutMs) until it accepts connections.
+    bool start(int timeoutMs = 20000);
+    void stop();
+
+    QString host() const { return m_host; }
+    const TestCertificates& certificates() const { return m_certificates; }
+    QString why() const { return m_why; }
+    QString logText() const;
+
+private:
+    bool run(const QStringList& args);
+
+    QString m_host;
+    Options m_options;
+    QTemporaryDir m_dir;
+    TestCertificates m_certificates;
+    std::unique_ptr<QProcess> m_process;
+    QString m_why;
+};
