@@ -99,9 +99,8 @@ QCoro::Task<> SocketXmppService::connect()
     }
     if (!self || generation != m_generation)
         co_return; // torn down meanwhile: whoever tore down decided what happens next
-    const QString host = m_transport ? static_cast<IoSocketTransport*>(m_transport.data())->host() : QString();
     if (error.isEmpty()) {
-        XmppLog::write(QStringLiteral("XMPP connected: %1:%2 user=%3").arg(host).arg(m_settings.port).arg(user));
+        XmppLog::write(QStringLiteral("XMPP connected: %1:%2 user=%3").arg(m_host).arg(m_settings.port).arg(user));
         co_return;
     }
     setState(XmppConnectionState::failed);
@@ -114,6 +113,7 @@ QCoro::Task<> SocketXmppService::attempt(quint64 generation, QString user)
 {
     const QPointer<QObject> self(this);
     const QString host = XmppConfig::hostOr(m_account->serverHost());
+    m_host = host;
     auto* transport = new IoSocketTransport(host, m_settings, this);
     m_transport = transport;
     QPointer<XmppTransport> guard(transport);
@@ -460,7 +460,7 @@ void SocketXmppService::abandonHandshake()
     m_handshakeBuffer.clear();
 }
 
-void SocketXmppService::teardownConnection()
+void SocketXmppService::releaseConnection()
 {
     m_keepaliveTimer.cancel();
     m_keepaliveTimer = {};
@@ -469,6 +469,11 @@ void SocketXmppService::teardownConnection()
     for (const QMetaObject::Connection& c : std::exchange(m_incomingSubscription, {}))
         QObject::disconnect(c);
     abandonHandshake();
+}
+
+void SocketXmppService::teardownConnection()
+{
+    releaseConnection();
     if (XmppTransport* transport = m_transport) {
         m_transport = nullptr;
         spawn(
@@ -492,13 +497,7 @@ QCoro::Task<> SocketXmppService::disconnect()
     m_manualStop = true;
     m_reconnectTimer.cancel();
     m_reconnectTimer = {};
-    m_confirmTimer.cancel();
-    m_confirmTimer = {};
-    m_keepaliveTimer.cancel();
-    m_keepaliveTimer = {};
-    for (const QMetaObject::Connection& c : std::exchange(m_incomingSubscription, {}))
-        QObject::disconnect(c);
-    abandonHandshake();
+    releaseConnection();
     if (QPointer<XmppTransport> transport = m_transport) {
         m_transport = nullptr;
         try {

@@ -57,6 +57,8 @@ private:
     void startKeepalive();
     void scheduleReconnect();
     void teardownConnection();
+    // Stops the timers of the connection, its subscription and any waiting handshake.
+    void releaseConnection();
     void abandonHandshake();
     void setState(XmppConnectionState state);
     void publishError(const QString& error);
@@ -79,4 +81,5 @@ private:
     // later stream.
     quint64 m_generation = 0;
     QString m_user;
+    QString m_host;
 };
