@@ -115,10 +115,11 @@ int run(int argc, char** argv)
         argPointers.push_back(a.constData());
     if (entry(&engine, &window, static_cast<int>(argPointers.size()), argPointers.data()) != 0)
         return 1;
+    // Termination requests are handled before anyone is told the program is ready.
+    closeWindowOnTermination(&window);
     std::fprintf(stderr, "[Host] root view ready\n");
     std::fflush(stderr);
 
-    closeWindowOnTermination(&window);
     if (!window.isVisible())
         window.show();
     // The root view is a child of the window, which goes before the engine it came from.
