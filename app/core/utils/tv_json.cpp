@@ -59,8 +59,13 @@ nlohmann::ordered_json TvJson::decode(const QString& text)
     // answers decode in linear time.
     using Object = nlohmann::ordered_json::object_t;
     auto& entries = result.get_ref<Object&>();
-    std::unordered_map<std::string_view, size_t> index;
     const std::string_view all(inner);
+    size_t items = 1;
+    for (size_t at = all.find(entrySeparator); at != std::string_view::npos; at = all.find(entrySeparator, at + entrySeparator.size()))
+        ++items;
+    entries.reserve(items);
+    std::unordered_map<std::string_view, size_t> index;
+    index.reserve(items);
     size_t pos = 0;
     for (;;) {
         const size_t next = all.find(entrySeparator, pos);
