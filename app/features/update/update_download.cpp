@@ -10,21 +10,37 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+namespace {
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+} // namespace
+
 QCoro::Task<int> UpdateDownload::get(QUrl url, Timeouts timeouts, QIODevice* sink, Progress progress)
 {
-    QNetworkAccessManager client;
-    QNetworkRequest request(url);
-    std::unique_ptr<QNetworkReply> reply(client.get(request));
-    QNetworkReply* r = reply.get();
+    // The reply finishes inside its own signal, where this frame resumes and ends: client and reply may only go
+    // later, and every connection and timer hangs off `context`, which goes with the frame.
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
+    QNetworkReply* r = client->get(QNetworkRequest(url));
+    QObject context;
 
     QString failure;
+    // One timer at a time: it fires when the current limit may have run out and looks at the last activity, so
+    // a long stream of small chunks does not create a timer per chunk.
     TimerHandle deadline;
-    auto armDeadline = [&](qint64 ms, const QString& what) {
-        deadline.cancel();
-        deadline = Clock::instance().singleShot(ms, r, [&failure, r, what] {
-            failure = what;
-            r->abort();
-        });
+    qint64 limitMs = timeouts.connectMs;
+    QString limitName = QStringLiteral("connect timeout");
+    qint64 lastActivityMs = Clock::instance().nowMs();
+    std::function<void()> watch = [&] {
+        const qint64 idleMs = Clock::instance().nowMs() - lastActivityMs;
+        if (idleMs >= limitMs) {
+            failure = QStringLiteral("%1 (%2 ms)").arg(limitName).arg(limitMs);
+            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+            return;
+        }
+        deadline = Clock::instance().singleShot(limitMs - idleMs, &context, watch);
     };
     auto drain = [&] {
         const QByteArray chunk = r->readAll();
@@ -32,20 +48,24 @@ QCoro::Task<int> UpdateDownload::get(QUrl url, Timeouts timeouts, QIODevice* sin
             return;
         if (sink->write(chunk) != chunk.size()) {
             failure = QStringLiteral("cannot write the download: %1").arg(sink->errorString());
-            r->abort();
+            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
         }
     };
 
-    armDeadline(timeouts.connectMs, QStringLiteral("connect timeout (%1 ms)").arg(timeouts.connectMs));
-    QObject::connect(r, &QNetworkReply::requestSent, r, [&] {
-        armDeadline(timeouts.receiveMs, QStringLiteral("receive timeout (%1 ms)").arg(timeouts.receiveMs));
+    deadline = Clock::instance().singleShot(limitMs, &context, watch);
+    QObject::connect(r, &QNetworkReply::requestSent, &context, [&] {
+        limitMs = timeouts.receiveMs;
+        limitName = QStringLiteral("receive timeout");
+        lastActivityMs = Clock::instance().nowMs();
+        deadline.cancel();
+        deadline = Clock::instance().singleShot(limitMs, &context, watch);
     });
-    QObject::connect(r, &QNetworkReply::readyRead, r, [&] {
-        armDeadline(timeouts.receiveMs, QStringLiteral("receive timeout (%1 ms)").arg(timeouts.receiveMs));
+    QObject::connect(r, &QNetworkReply::readyRead, &context, [&] {
+        lastActivityMs = Clock::instance().nowMs();
         drain();
     });
     if (progress)
-        QObject::connect(r, &QNetworkReply::downloadProgress, r, [&](qint64 received, qint64 total) {
+        QObject::connect(r, &QNetworkReply::downloadProgress, &context, [&](qint64 received, qint64 total) {
             progress(received, total);
         });
 
