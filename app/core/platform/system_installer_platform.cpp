@@ -13,6 +13,9 @@
 #include <windows.h>
 #include <softpub.h>
 #include <wintrust.h>
+#ifdef _MSC_VER
+#pragma comment(lib, "wintrust")
+#endif
 #endif
 
 InstallerPlatform& InstallerPlatform::current()

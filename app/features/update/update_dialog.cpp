@@ -1,6 +1,10 @@
 #include "update_dialog.h"
 
+#include "core/platform/installer_platform.h"
+#include "core/storage/app_prefs.h"
+
 #include <QDebug>
+#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -30,4 +34,11 @@ UpdateDialogState* UpdateDialog::show(QQuickItem* context, const UpdateInfo& inf
     state->setParent(item);
     QObject::connect(state, &UpdateDialogState::closeRequested, item, &QObject::deleteLater);
     return state;
+}
+
+UpdateDialogState* UpdateDialog::show(QQuickItem* context, const UpdateInfo& info)
+{
+    return show(context, info,
+                {AppPrefs::language() == QLatin1String("en"), AppPrefs::country() == QLatin1String("China"),
+                 &InstallerPlatform::current(), QDir::tempPath()});
 }

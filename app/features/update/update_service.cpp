@@ -1,5 +1,17 @@
 #include "update_service.h"
 
+#include "update_dialog.h"
+#include "update_download.h"
+
+#include "core/config/app_config.h"
+#include "core/debug_log/log_file.h"
+#include "core/platform/installer_platform.h"
+#include "core/storage/app_prefs.h"
+#include "core/utils/async.h"
+
+#include <QBuffer>
+#include <QPointer>
+#include <QQuickItem>
 #include <QStringList>
 
 #include <algorithm>
@@ -43,7 +55,72 @@ QString firstNonEmpty(std::initializer_list<QString> values)
     return {};
 }
 
+// Steps after the manifest arrived; every "no" leaves its reason in the log file.
+std::optional<UpdateInfo> decide(const QString& xml)
+{
+    if (xml.isEmpty())
+        return std::nullopt;
+    const UpdateInfo info = UpdateInfo::parse(xml);
+    if (info.version_win.isEmpty()) {
+        logToFile(QStringLiteral("[Update] skip: platform version tag empty (apk=%1 ios=%2 win=%3)")
+                      .arg(info.version_apk, info.version_ios, info.version_win));
+        return std::nullopt;
+    }
+    const QString server = UpdateService::normalizeVersion(info.version_win);
+    const QString local = UpdateService::normalizeVersion(InstallerPlatform::current().installedVersion());
+    if (!UpdateService::isVersionNewer(server, local)) {
+        logToFile(QStringLiteral("[Update] skip: server not newer (server=%1 local=%2)").arg(server, local));
+        return std::nullopt;
+    }
+    const QString open = UpdateService::resolveOpenFlag(info, true);
+    const QString gray = UpdateService::resolveGrayList(info, true);
+    const QString me = AppPrefs::username();
+    logToFile(QStringLiteral("[Update] platform=win server=") + server + QStringLiteral(" local=") + local
+              + QStringLiteral(" open=") + open + QStringLiteral(" gray=") + gray + QStringLiteral(" me=") + me);
+    if (!UpdateService::needPrompt(local, open, server, gray, me))
+        return std::nullopt;
+    return info;
+}
+
 } // namespace
+
+void UpdateService::checkOnMount(QQuickItem* shell)
+{
+    spawn(
+        [](QPointer<QQuickItem> mounted) -> QCoro::Task<> {
+            const std::optional<UpdateInfo> info = co_await check();
+            if (info && mounted)
+                UpdateDialog::show(mounted, *info);
+        }(QPointer<QQuickItem>(shell)),
+        QStringLiteral("[Update] check"));
+}
+
+QCoro::Task<std::optional<UpdateInfo>> UpdateService::check()
+{
+    try {
+        const QUrl url = manifestUrl(AppPrefs::country(), AppConfig::chinaHost(), downloadHost());
+        QBuffer body;
+        body.open(QIODevice::WriteOnly);
+        try {
+            const int status = co_await UpdateDownload::get(url, {kManifestConnectTimeoutMs, kManifestReceiveTimeoutMs}, &body);
+            const QString xml = QString::fromUtf8(body.data());
+            logToFile(QStringLiteral("[Update] xml status=%1 len=%2").arg(status).arg(xml.size()));
+            co_return decide(xml);
+        } catch (const UpdateDownloadError& e) {
+            logToFile(QStringLiteral("[Update] fetch fail: ") + e.message());
+            co_return std::nullopt;
+        }
+    } catch (const std::exception& e) {
+        logToFile(QStringLiteral("[Update] check error: ") + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+}
+
+QString UpdateService::downloadHost()
+{
+    const QString configured = qEnvironmentVariable("MARLOWFEN_DOWNLOAD_HOST");
+    return configured.isEmpty() ? QStringLiteral("download.marlowfen.example") : configured;
+}
 
 QUrl UpdateService::manifestUrl(const QString& country, const QString& chinaHost, const QString& downloadHost)
 {

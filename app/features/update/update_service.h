@@ -24,10 +24,10 @@ public:
 
     // The offer for this member, or nothing. Never fails: every failure is logged and answers nothing.
     static QCoro::Task<std::optional<UpdateInfo>> check();
-    // The same over a given manifest location, installed version and member.
-    static QCoro::Task<std::optional<UpdateInfo>> checkManifest(QUrl manifestUrl, QString installedVersion,
-                                                                QString userName);
 
+    // The separate download host of the overseas server: a setting of the deployment (MARLOWFEN_DOWNLOAD_HOST in
+    // the environment overrides the built-in value).
+    static QString downloadHost();
     // The China host serves the manifest under "/download/"; every other country reads it from the root of the
     // download host.
     static QUrl manifestUrl(const QString& country, const QString& chinaHost, const QString& downloadHost);
