@@ -1,4 +1,5 @@
 #include "fake_installer_platform.h"
+#include "wait_until.h"
 
 #include "core/debug_log/log_file.h"
 #include "core/platform/plugin_registry.h"
@@ -190,12 +191,8 @@ Rectangle {
     Component.onCompleted: UpdateCheck.runOnMount(shell)
 })");
     ASSERT_NE(shell, nullptr);
-    QPointer<QQuickItem> dialog;
-    for (int i = 0; i < 500 && !dialog; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        dialog = harness.find("updateDialog");
-    }
-    ASSERT_FALSE(dialog.isNull());
+    ASSERT_TRUE(waitUntil([&] { return harness.find("updateDialog") != nullptr; }));
+    QPointer<QQuickItem> dialog = harness.find("updateDialog");
     EXPECT_EQ(dialog->parentItem(), shell);
     EXPECT_EQ(harness.find("updateDialogDescription")->property("text").toString(), QStringLiteral("发现新版本，请及时升级！"));
 
@@ -203,9 +200,7 @@ Rectangle {
     auto* gone = new QQuickItem;
     UpdateService::checkOnMount(gone);
     delete gone;
-    QDeadlineTimer deadline(5000);
-    while (logLines().filter("platform=win").size() < 2 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    waitUntil([&] { return logLines().filter("platform=win").size() == 2; });
     harness.settle();
     EXPECT_EQ(logLines().filter("platform=win").size(), 2);
     EXPECT_EQ(shell->findChildren<QQuickItem*>("updateDialog").size(), 1);

@@ -1,4 +1,5 @@
 #include "fake_installer_platform.h"
+#include "wait_until.h"
 
 #include "features/update/update_dialog_state.h"
 #include "features/update/update_installer.h"
@@ -36,16 +37,6 @@ protected:
         info.cn_url_apk = QStringLiteral("http://%1:9090/cn/app.apk?x=1").arg(server.host());
         info.en_url = QStringLiteral("http://%1/en/app.apk").arg(server.host());
         return info;
-    }
-
-    static void waitUntil(const std::function<bool()>& condition)
-    {
-        bool done = condition();
-        QDeadlineTimer deadline(10000);
-        while (!done && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-            done = condition();
-        }
     }
 };
 
