@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// Every user-visible text of the app, in English or Chinese. Each call reads the language setting anew:
+// Every user-visible text of the app, in English or Chinese. Each call reads the LANGUAGE preference anew:
 // English only when it is exactly "en", Chinese for anything else (also "zh", "system" or none).
 // Members named like C++ keywords carry a trailing underscore (delete_, public_).
 class AppStrings {
@@ -592,10 +592,6 @@ public:
     static QString wantChild();
     static QString whenMarry();
     static QString wrongPasswordBang();
-
-    // The language setting the texts follow: "system" when none is stored.
-    static QString languageSetting();
-    static void setLanguageSetting(const QString& code);
 
 protected:
     AppStrings() = default;

@@ -1,6 +1,7 @@
 #include "core/l10n/language_controller.h"
 
-#include "core/l10n/app_strings.h"
+#include "core/storage/app_prefs.h"
+#include "core/utils/async.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -27,7 +28,7 @@ void installToolkitTranslator(const QLocale& locale)
 
 LanguageController::LanguageController(QObject* parent)
     : QObject(parent)
-    , m_lang(appLangFromSetting(AppStrings::languageSetting()))
+    , m_lang(appLangFromSetting(AppPrefs::language()))
 {
     applyToolkitLocale();
 }
@@ -51,7 +52,9 @@ void LanguageController::setLang(AppLang value)
     if (value == m_lang)
         return;
     m_lang = value;
-    AppStrings::setLanguageSetting(appLangName(value));
+    // The store's memory copy changes at once, so every text read from here on is in the new language;
+    // the disk follows.
+    spawn(AppPrefs::setLanguage(appLangName(value)), QStringLiteral("[Language] store the choice"));
     applyToolkitLocale();
     emit langChanged();
 }

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 
-// The member's language choice, kept in the LANGUAGE setting. A change takes effect at once: the app's
+// The member's language choice, kept in the LANGUAGE preference. A change takes effect at once: the app's
 // texts (AppStrings) follow the setting, and the toolkit's own texts (dialog buttons, pickers) follow
 // the locale of the choice (process-wide: the last choice applied wins).
 class LanguageController : public QObject {
@@ -19,7 +19,7 @@ class LanguageController : public QObject {
     Q_PROPERTY(QString localeName READ localeName NOTIFY langChanged)
 
 public:
-    // Reads the LANGUAGE setting once and applies its locale. The parent is not optional so that QML
+    // Reads the LANGUAGE preference once and applies its locale. The parent is not optional so that QML
     // takes the app-wide instance from create() instead of building one of its own.
     explicit LanguageController(QObject* parent);
 

@@ -123,12 +123,6 @@ TEST(AppStringsTest, ChineseForEveryOtherSetting)
     }
 }
 
-TEST(AppStringsTest, AnAbsentSettingReadsAsSystem)
-{
-    LanguageScope scope;
-    EXPECT_EQ(AppStrings::languageSetting(), QStringLiteral("system"));
-}
-
 TEST(AppStringsTest, AChangeTakesEffectWithTheNextCall)
 {
     LanguageScope scope(QStringLiteral("zh"));

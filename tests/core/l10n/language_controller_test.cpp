@@ -1,6 +1,7 @@
 #include "core/l10n/language_controller.h"
 
 #include "core/l10n/app_strings.h"
+#include "core/storage/app_prefs.h"
 #include "language_scope.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ TEST(LanguageControllerTest, SettingTheSameValueWritesNothingAndNotifiesNobody)
     QSignalSpy changed(&controller, &LanguageController::langChanged);
     controller.setLang(AppLang::System);
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(AppStrings::languageSetting(), QStringLiteral("fr"));
+    EXPECT_EQ(AppPrefs::language(), QStringLiteral("fr"));
 }
 
 TEST(LanguageControllerTest, ANewValueIsStoredByNameAndTheTextsFollowAtOnce)
@@ -51,15 +52,15 @@ TEST(LanguageControllerTest, ANewValueIsStoredByNameAndTheTextsFollowAtOnce)
 
     controller.setLang(AppLang::En);
     EXPECT_EQ(AppStrings::cancel(), QStringLiteral("Cancel"));
-    EXPECT_EQ(AppStrings::languageSetting(), QStringLiteral("en"));
+    EXPECT_EQ(AppPrefs::language(), QStringLiteral("en"));
 
     controller.setLang(AppLang::Zh);
     EXPECT_EQ(AppStrings::cancel(), QStringLiteral("取消"));
-    EXPECT_EQ(AppStrings::languageSetting(), QStringLiteral("zh"));
+    EXPECT_EQ(AppPrefs::language(), QStringLiteral("zh"));
 
     controller.setLang(AppLang::System);
     EXPECT_EQ(AppStrings::cancel(), QStringLiteral("取消"));
-    EXPECT_EQ(AppStrings::languageSetting(), QStringLiteral("system"));
+    EXPECT_EQ(AppPrefs::language(), QStringLiteral("system"));
     EXPECT_EQ(changed.count(), 3);
 }
 

@@ -1,21 +1,37 @@
 #pragma once
 
-#include "core/l10n/app_strings.h"
+#include "core/storage/app_prefs.h"
 
-// Sets the LANGUAGE setting for one test and puts the previous one back afterwards.
+#include "support/run_task.h"
+
+#include <QVariant>
+
+// Sets the LANGUAGE preference for one test (a null code removes it) and puts the previous value back afterwards.
 class LanguageScope {
 public:
     explicit LanguageScope(const QString& code = QString())
-        : m_saved(AppStrings::languageSetting())
+        : m_saved(AppPrefs::value(QString::fromLatin1(AppPrefs::kLanguage)))
     {
-        AppStrings::setLanguageSetting(code);
+        set(code);
     }
-    ~LanguageScope() { AppStrings::setLanguageSetting(m_saved); }
+    ~LanguageScope()
+    {
+        if (m_saved.isValid())
+            runVoidTask(AppPrefs::setLanguage(m_saved.toString()));
+        else
+            runVoidTask(AppPrefs::remove(QString::fromLatin1(AppPrefs::kLanguage)));
+    }
     LanguageScope(const LanguageScope&) = delete;
     LanguageScope& operator=(const LanguageScope&) = delete;
 
-    void set(const QString& code) { AppStrings::setLanguageSetting(code); }
+    void set(const QString& code)
+    {
+        if (code.isNull())
+            runVoidTask(AppPrefs::remove(QString::fromLatin1(AppPrefs::kLanguage)));
+        else
+            runVoidTask(AppPrefs::setLanguage(code));
+    }
 
 private:
-    QString m_saved;
+    QVariant m_saved;
 };
