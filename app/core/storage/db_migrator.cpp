@@ -74,6 +74,8 @@ QCoro::Task<std::optional<Database>> DbMigrator::openLegacy(QString path)
     const DbSchema asItIs;
     const DbOptions readOnly{.readOnly = true};
     std::optional<Database> db;
+    if (!co_await legacyFileExists(path))
+        co_return db;
     try {
         db = co_await Database::open(path, asItIs, readOnly);
     } catch (const DbError&) {

@@ -1,5 +1,6 @@
 #include "core/storage/db_worker.h"
 
+#include "core/debug_log/log_file.h"
 #include "core/storage/db_error.h"
 #include "core/storage/sqlite_connection.h"
 
@@ -231,7 +232,9 @@ quint64 DbWorker::acquire(const QString& path, const DbSchema& schema, const DbO
         entry.sqlite = std::move(sqlite);
         return id;
     } catch (const DbError& e) {
-        qCWarning(lcDb).noquote() << "[Db] cannot open" << path << ":" << e.message();
+        const QString line = QStringLiteral("[Db] cannot open %1: %2").arg(path, e.message());
+        qCWarning(lcDb).noquote() << line;
+        logToFile(line);
         throw;
     }
 }

@@ -1,6 +1,7 @@
 #include "core/storage/database.h"
 #include "core/storage/database_factory.h"
 #include "core/storage/db_error.h"
+#include "core/debug_log/log_file.h"
 
 #include "support/run_task.h"
 
@@ -158,8 +159,13 @@ TEST_F(DatabaseTest, ACorruptOrForeignFileFailsClearly)
     foreign.write(QByteArray(4096, 'z'));
     foreign.close();
 
+    setLogDir(dir.filePath("log"));
     const DbError error = failureOf(Database::open("foreign.db", kNotes));
+    setLogDir({});
     EXPECT_TRUE(error.message().contains("not a database")) << error.message().toStdString();
+    QFile log(dir.filePath("log/app.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("[Db] cannot open " + file("foreign.db").toUtf8() + ": file is not a database"));
     EXPECT_EQ(connections(), 0);
     EXPECT_EQ(QFile(file("foreign.db")).size(), 4096) << "the foreign file is left untouched";
 }
