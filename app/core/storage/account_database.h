@@ -6,6 +6,9 @@
 
 #include <qcoro/qcorotask.h>
 
+// The per-account chat database (chat.db) keeps a WAL journal and waits up to 5000 ms for a lock.
+inline constexpr DbOptions kChatDbOptions{.walJournal = true, .busyTimeoutMs = 5000};
+
 // The per-account database of one store. Before every use the file name is computed again (DbNaming::file of
 // the base name, in the databases folder); when it changed (another member signed in, another region) the old
 // connection is closed and the member's own file opened, so no restart is needed. Uses that start together

@@ -1,5 +1,6 @@
 #include "core/storage/db_migrator.h"
 
+#include "core/storage/account_database.h"
 #include "core/storage/app_prefs.h"
 #include "core/storage/database_factory.h"
 #include "core/storage/db_error.h"
@@ -163,7 +164,7 @@ QCoro::Task<> DbMigrator::migrateChat(QString user)
         if (!rows.isEmpty()) {
             const QString name = DbNaming::file(QStringLiteral("chat.db"));
             const DbSchema asItIs;
-            const DbOptions chatOptions{.walJournal = true, .busyTimeoutMs = 5000};
+            const DbOptions chatOptions = kChatDbOptions;
             newDb = co_await Database::open(name, asItIs, chatOptions);
             co_await copyRows(*oldDb, *newDb, table, rows);
         }

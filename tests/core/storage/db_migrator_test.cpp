@@ -1,5 +1,7 @@
 #include "core/storage/db_migrator.h"
 
+#include "core/storage/account_database.h"
+
 #include "support/account_fixture.h"
 
 #include <QFile>
@@ -39,9 +41,10 @@ struct DbMigratorTest : ::testing::Test {
             runTask(db.execute(sql));
         runVoidTask(db.close());
     }
-    void makeAccountTables()
+    void makeAccountTables(bool withChat = true)
     {
-        makeFile("tavenor_alice_chat.db", {"CREATE TABLE chat_msg (id INTEGER PRIMARY KEY, whos TEXT, body TEXT)"});
+        if (withChat)
+            makeFile("tavenor_alice_chat.db", {"CREATE TABLE chat_msg (id INTEGER PRIMARY KEY, whos TEXT, body TEXT)"});
         makeFile("tavenor_alice_contact.db",
                  {"CREATE TABLE friend (username TEXT, friend TEXT, note TEXT, remark TEXT DEFAULT 'none', "
                   "PRIMARY KEY (username, friend))",
@@ -145,4 +148,18 @@ TEST_F(DbMigratorTest, ASignedOutStartOrAMissingOldFileCopiesNothing)
     fixture.setAccount("alice");
     migrate();
     EXPECT_TRUE(marked()) << "no old file, or one that cannot be read, counts as done";
+}
+
+TEST_F(DbMigratorTest, SharesTheStoresConnectionAndLeavesItOpen)
+{
+    makeAccountTables(false);
+    const DbSchema chatSchema{.version = 3,
+                              .onCreate = {"CREATE TABLE chat_msg (id INTEGER PRIMARY KEY, whos TEXT, body TEXT)"}};
+    AccountDatabase chatStore(QStringLiteral("chat.db"), chatSchema, kChatDbOptions);
+    const Database store = *runTask(chatStore.use());
+    migrate();
+    EXPECT_EQ(AccountFixture::openConnections(), 1) << "the copy went through the store's own connection";
+    EXPECT_EQ(runTask(store.query("SELECT * FROM chat_msg"))->size(), 2) << "and did not close it";
+    EXPECT_EQ(runTask(store.query("PRAGMA journal_mode"))->first().first().toString(), "wal");
+    runVoidTask(chatStore.close());
 }
