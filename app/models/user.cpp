@@ -1,6 +1,6 @@
 #include "models/user.h"
 
-#include <cmath>
+#include "core/utils/lenient.h"
 
 namespace {
 
@@ -11,31 +11,10 @@ qint64 intAt(const QVariantMap& row, const char* key) { return User::toInt(row.v
 
 qint64 User::toInt(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
+    // A flag is not a number here: its text "true" does not parse.
+    if (value.typeId() == QMetaType::Bool)
         return 0;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return value.toLongLong();
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        return std::isfinite(d) ? qint64(std::trunc(d)) : 0;
-    }
-    case QMetaType::Bool:
-        return 0; // a flag is not a number: its text "true" does not parse
-    default:
-        break;
-    }
-    bool ok = false;
-    const qint64 parsed = value.toString().trimmed().toLongLong(&ok, 10);
-    return ok ? parsed : 0;
+    return numFrom(value);
 }
 
 QString User::toText(const QVariant& value)

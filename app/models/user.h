@@ -57,8 +57,8 @@ public:
 
     User copyWith(std::optional<QString> newAvatar, std::optional<qint64> newScore) const;
 
-    // The integer reading of both member records: numbers cut toward zero; anything else read as a decimal text;
-    // what does not parse (a decimal point, letters, empty, a flag), null and absent give 0.
+    // The integer reading of both member records: numbers cut toward zero; texts read as integers (numFrom);
+    // what does not parse (a decimal point, letters, empty), a flag, null and absent give 0.
     static qint64 toInt(const QVariant& value);
     // The text reading: "" for absent or null; numbers as their decimal text.
     static QString toText(const QVariant& value);

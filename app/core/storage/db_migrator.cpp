@@ -150,78 +150,54 @@ QCoro::Task<> DbMigrator::copyRows(Database oldDb, Database newDb, QString table
     co_await newDb.batch(statements);
 }
 
-QCoro::Task<> DbMigrator::migrateChat(QString user)
+QCoro::Task<> DbMigrator::copyFile(LegacyCopy copy, QString user)
 {
-    std::optional<Database> oldDb = co_await openLegacy(legacyPath(QStringLiteral("skelby_chat.db")));
+    std::optional<Database> oldDb = co_await openLegacy(legacyPath(copy.legacyFile));
     if (!oldDb)
         co_return;
     std::optional<Database> newDb;
     std::exception_ptr error;
     try {
-        const QString table = QStringLiteral("chat_msg");
-        const QString owner = QStringLiteral("whos");
-        const QList<QVariantMap> rows = co_await ownRows(*oldDb, table, owner, user);
-        if (!rows.isEmpty()) {
-            const QString name = DbNaming::file(QStringLiteral("chat.db"));
-            const DbSchema asItIs;
-            const DbOptions chatOptions = kChatDbOptions;
-            newDb = co_await Database::open(name, asItIs, chatOptions);
+        const QString name = DbNaming::file(copy.baseName);
+        const DbSchema asItIs;
+        if (copy.openAtOnce)
+            newDb = co_await Database::open(name, asItIs, copy.options);
+        for (const auto& [table, owner] : copy.tables) {
+            const QList<QVariantMap> rows = co_await ownRows(*oldDb, table, owner, user);
+            if (rows.isEmpty())
+                continue;
+            if (!newDb)
+                newDb = co_await Database::open(name, asItIs, copy.options);
             co_await copyRows(*oldDb, *newDb, table, rows);
         }
     } catch (...) {
         error = std::current_exception();
     }
     co_await closeBoth(std::move(newDb), std::move(oldDb), error);
+}
+
+QCoro::Task<> DbMigrator::migrateChat(QString user)
+{
+    const LegacyCopy chat{QStringLiteral("skelby_chat.db"), QStringLiteral("chat.db"), kChatDbOptions, false,
+                          {{QStringLiteral("chat_msg"), QStringLiteral("whos")}}};
+    co_await copyFile(chat, std::move(user));
 }
 
 QCoro::Task<> DbMigrator::migrateContact(QString user)
 {
-    std::optional<Database> oldDb = co_await openLegacy(legacyPath(QStringLiteral("skelby_contact.db")));
-    if (!oldDb)
-        co_return;
-    std::optional<Database> newDb;
-    std::exception_ptr error;
-    try {
-        const QString name = DbNaming::file(QStringLiteral("contact.db"));
-        const DbSchema asItIs;
-        const DbOptions defaults;
-        newDb = co_await Database::open(name, asItIs, defaults);
-        const QString friends = QStringLiteral("friend");
-        const QString friendOwner = QStringLiteral("username");
-        const QList<QVariantMap> friendRows = co_await ownRows(*oldDb, friends, friendOwner, user);
-        if (!friendRows.isEmpty())
-            co_await copyRows(*oldDb, *newDb, friends, friendRows);
-        const QString rooms = QStringLiteral("room");
-        const QString roomOwner = QStringLiteral("whos");
-        const QList<QVariantMap> roomRows = co_await ownRows(*oldDb, rooms, roomOwner, user);
-        if (!roomRows.isEmpty())
-            co_await copyRows(*oldDb, *newDb, rooms, roomRows);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_await closeBoth(std::move(newDb), std::move(oldDb), error);
+    // The contact file is opened even when there is nothing to copy.
+    const LegacyCopy contact{QStringLiteral("skelby_contact.db"),
+                             QStringLiteral("contact.db"),
+                             {},
+                             true,
+                             {{QStringLiteral("friend"), QStringLiteral("username")},
+                              {QStringLiteral("room"), QStringLiteral("whos")}}};
+    co_await copyFile(contact, std::move(user));
 }
 
 QCoro::Task<> DbMigrator::migrateStory(QString user)
 {
-    std::optional<Database> oldDb = co_await openLegacy(legacyPath(QStringLiteral("skelby_story.db")));
-    if (!oldDb)
-        co_return;
-    std::optional<Database> newDb;
-    std::exception_ptr error;
-    try {
-        const QString table = QStringLiteral("story");
-        const QString owner = QStringLiteral("username");
-        const QList<QVariantMap> rows = co_await ownRows(*oldDb, table, owner, user);
-        if (!rows.isEmpty()) {
-            const QString name = DbNaming::file(QStringLiteral("story.db"));
-            const DbSchema asItIs;
-            const DbOptions defaults;
-            newDb = co_await Database::open(name, asItIs, defaults);
-            co_await copyRows(*oldDb, *newDb, table, rows);
-        }
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_await closeBoth(std::move(newDb), std::move(oldDb), error);
+    const LegacyCopy story{QStringLiteral("skelby_story.db"), QStringLiteral("story.db"), {}, false,
+                           {{QStringLiteral("story"), QStringLiteral("username")}}};
+    co_await copyFile(story, std::move(user));
 }

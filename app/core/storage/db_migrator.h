@@ -7,6 +7,8 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -26,6 +28,16 @@ public:
 private:
     DbMigrator() = delete;
 
+    // One old shared file and the per-account file its member's rows go to.
+    struct LegacyCopy {
+        QString legacyFile;
+        QString baseName;
+        DbOptions options;
+        bool openAtOnce = false; // else opened only when there are rows to copy
+        std::vector<std::pair<QString, QString>> tables; // table, column naming the owning member
+    };
+    static QCoro::Task<> copyFile(LegacyCopy copy, QString user);
+
     static QCoro::Task<> migrateChat(QString user);
     static QCoro::Task<> migrateContact(QString user);
     static QCoro::Task<> migrateStory(QString user);
@@ -33,8 +45,7 @@ private:
     static QCoro::Task<bool> hasTable(Database db, QString name);
     static QCoro::Task<QStringList> commonColumns(Database oldDb, QString oldTable, Database newDb, QString newTable);
     static QVariantMap pick(const QVariantMap& row, const QStringList& columns);
-    // Copies the rows of table whose ownerColumn is user, reduced to the columns both files' tables have, in
-    // one batch. Gives false when there was nothing to copy.
+    // Adds the rows, reduced to the columns both files' tables have, in one batch.
     static QCoro::Task<> copyRows(Database oldDb, Database newDb, QString table, QList<QVariantMap> rows);
     static QCoro::Task<QList<QVariantMap>> ownRows(Database oldDb, QString table, QString ownerColumn, QString user);
 };
