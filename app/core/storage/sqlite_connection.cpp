@@ -26,8 +26,10 @@ public:
         if (!m_stmt)
             throw DbError(SQLITE_MISUSE, QStringLiteral("empty statement"));
         // One statement per request keeps every value bound: nothing may ride along after a ';'.
-        if (tail && !QByteArray(tail).trimmed().isEmpty())
+        if (tail && !QByteArray(tail).trimmed().isEmpty()) {
+            sqlite3_finalize(m_stmt); // a throwing constructor runs no destructor
             throw DbError(SQLITE_MISUSE, QStringLiteral("only one statement per request"));
+        }
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
 
