@@ -217,8 +217,9 @@ nlohmann::ordered_json ChatApi::decodeUploadBody(const QByteArray& bytes)
 QCoro::Task<QString> ChatApi::uploadMedia(QString localPath, QString fileName, QString type, QString duration)
 {
     const QString user = chatstub::userName();
-    const nlohmann::ordered_json answer =
-        co_await postUpload([=] { return mediaForm(user, localPath, fileName, type, duration); });
+    // Arguments of an awaited call are kept in locals: GCC 12 may destroy temporaries there twice.
+    std::function<ChatUploadForm()> form = [=] { return mediaForm(user, localPath, fileName, type, duration); };
+    const nlohmann::ordered_json answer = co_await postUpload(std::move(form));
     const QString content = memberText(answer, "content");
     const QString echoed = memberText(answer, "duration");
     if (type == QLatin1String("voice") && !echoed.isEmpty())
@@ -230,8 +231,8 @@ QCoro::Task<VideoUploadResult> ChatApi::uploadVideo(QString duration, QString ba
                                                     QString videoPath)
 {
     const QString user = chatstub::userName();
-    const nlohmann::ordered_json answer =
-        co_await postUpload([=] { return videoForm(user, duration, baseName, thumbPath, videoPath); });
+    std::function<ChatUploadForm()> form = [=] { return videoForm(user, duration, baseName, thumbPath, videoPath); };
+    const nlohmann::ordered_json answer = co_await postUpload(std::move(form));
     co_return VideoUploadResult{memberText(answer, "video_path"), memberText(answer, "img_path"),
                                 memberText(answer, "duration")};
 }
@@ -247,7 +248,8 @@ QCoro::Task<nlohmann::ordered_json> ChatApi::postUpload(std::function<ChatUpload
             co_await Clock::instance().sleep(1000LL << (attempt - 2));
         std::optional<ChatUploadTransportError> failure;
         try {
-            const QByteArray bytes = co_await postOnce(url, buildForm());
+            ChatUploadForm form = buildForm();
+            const QByteArray bytes = co_await postOnce(url, std::move(form));
             co_return decodeUploadBody(bytes);
         } catch (const ChatUploadTransportError& e) {
             failure = e;

@@ -194,7 +194,8 @@ QCoro::Task<ChatMediaQueue::Outcome> ChatMediaQueue::process(ChatPendingItem ite
     if (error) {
         if (!mayRun())
             co_return Outcome::stopped;
-        co_await guarded(this, countFailure(item, errorText(error)));
+        const QString message = errorText(error);
+        co_await guarded(this, countFailure(item, message));
         co_return Outcome::failed;
     }
     co_await guarded(this, finishSent(item, body));
@@ -265,11 +266,17 @@ QCoro::Task<QString> ChatMediaQueue::upload(const ChatPendingItem& item)
 {
     const ChatPendingItem it = item;
     switch (it.msgType) {
-    case kVoice:
-        co_return co_await m_deps.uploader->uploadMedia(it.localPath, it.fileName, QStringLiteral("voice"),
-                                                        QString::number(it.voiceTime));
-    case kPicture:
-        co_return co_await m_deps.uploader->uploadMedia(it.localPath, it.fileName, QStringLiteral("img"), {});
+    case kVoice: {
+        // Arguments of an awaited call are kept in locals: GCC 12 may destroy temporaries there twice.
+        const QString type = QStringLiteral("voice");
+        const QString seconds = QString::number(it.voiceTime);
+        co_return co_await m_deps.uploader->uploadMedia(it.localPath, it.fileName, type, seconds);
+    }
+    case kPicture: {
+        const QString type = QStringLiteral("img");
+        const QString noDuration;
+        co_return co_await m_deps.uploader->uploadMedia(it.localPath, it.fileName, type, noDuration);
+    }
     case kVideo:
     case kLecture: {
         QString thumb = it.thumbPath;

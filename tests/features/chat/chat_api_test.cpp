@@ -1,0 +1,277 @@
+#include "features/chat/chat_api.h"
+#include "features/chat/chat_core_stubs.h"
+
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "support/standin_server.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr qint64 kStart = 1'700'000'000'000;
+
+template <typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+class ChatApiUploadTest : public ::testing::Test {
+protected:
+    FakeClock clock{kStart};
+    StandinServer server;
+    QTemporaryDir dir;
+    QList<qint64> arrivals; // clock time of each request to "upload"
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isListening());
+        chatstub::setServerHost(server.host());
+        chatstub::setUserName(QStringLiteral("alice"));
+        chatstub::setNetworkOnline(true);
+        QObject::connect(&server, &StandinServer::requestReceived, &server,
+                         [this](const StandinRequest&) { arrivals << clock.nowMs() - kStart; });
+    }
+    void TearDown() override { chatstub::setNetworkOnline(true); }
+
+    QString file(const QString& name, const QByteArray& data = "bytes")
+    {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(data);
+        return f.fileName();
+    }
+
+    // Runs the task to its end, moving the fake clock on in steps while it runs.
+    template <typename T>
+    Outcome<T> drive(QCoro::Task<T> task, qint64 stepMs = 50)
+    {
+        auto out = std::make_shared<Outcome<T>>();
+        [](std::shared_ptr<Outcome<T>> o, QCoro::Task<T> t) -> QCoro::Task<> {
+            try {
+                o->value = co_await std::move(t);
+            } catch (...) {
+                o->error = std::current_exception();
+            }
+            o->done = true;
+        }(out, std::move(task));
+        // Each step lets the sockets work for a few real milliseconds, then moves the clock on.
+        for (int i = 0; i < 4000 && !out->done; ++i) {
+            QEventLoop loop;
+            QTimer::singleShot(3, &loop, &QEventLoop::quit);
+            loop.exec();
+            if (!out->done)
+                clock.advance(stepMs);
+        }
+        EXPECT_TRUE(out->done);
+        return *out;
+    }
+
+    static QString errorOf(std::exception_ptr e)
+    {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            return QString::fromUtf8(ex.what());
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ChatApiUploadTest, PictureUploadSendsTheMultipartForm)
+{
+    server.onServlet("upload", [](const StandinRequest&) {
+        return StandinReply::json(R"({"result": true, "content": "/a.jpg", "duration": "7"})");
+    });
+    const QString path = file("p.jpg", "JPEGDATA");
+    const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(path, "n.jpg", "img"));
+    ASSERT_FALSE(out.error) << errorOf(out.error).toStdString();
+    ASSERT_TRUE(out.value);
+    EXPECT_EQ(*out.value, "/a.jpg"); // only voice bodies carry the duration
+
+    const StandinRequest req = server.lastRequest();
+    EXPECT_EQ(req.method, "POST");
+    ASSERT_EQ(req.parts.size(), 3);
+    EXPECT_EQ(req.parts[0].name, "username");
+    EXPECT_EQ(req.parts[0].data, "alice");
+    EXPECT_EQ(req.parts[1].name, "type");
+    EXPECT_EQ(req.parts[1].data, "img");
+    EXPECT_EQ(req.parts[2].name, "img");
+    EXPECT_EQ(req.parts[2].filename, "n.jpg");
+    EXPECT_EQ(req.parts[2].contentType, "image/jpeg");
+    EXPECT_EQ(req.parts[2].data, "JPEGDATA");
+}
+
+TEST_F(ChatApiUploadTest, VoiceBodyCarriesTheEchoedSeconds)
+{
+    struct Case {
+        QByteArray answer;
+        QString body;
+    };
+    const Case cases[] = {
+        {R"({"result": "true", "content": "/a.m4a", "duration": 7})", QStringLiteral("/a.m4a§7")},
+        {R"({"result": true, "content": "/a.m4a", "duration": ""})", QStringLiteral("/a.m4a")},
+    };
+    const QString path = file("v.m4a");
+    for (const Case& c : cases) {
+        server.onServlet("upload", [c](const StandinRequest&) { return StandinReply::json(c.answer); });
+        const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(path, "v.m4a", "voice", "7"));
+        ASSERT_FALSE(out.error) << errorOf(out.error).toStdString();
+        ASSERT_TRUE(out.value);
+        EXPECT_EQ(*out.value, c.body);
+        const StandinRequest req = server.lastRequest();
+        ASSERT_NE(req.part("duration"), nullptr);
+        EXPECT_EQ(req.part("duration")->data, "7");
+        ASSERT_NE(req.part("voice"), nullptr);
+        EXPECT_EQ(req.part("voice")->contentType, "audio/m4a");
+    }
+}
+
+TEST_F(ChatApiUploadTest, VideoUploadSendsThumbnailThenVideo)
+{
+    server.onServlet("upload", [](const StandinRequest&) {
+        return StandinReply::json(R"({"result":true,"video_path":"/v.mp4","img_path":"/v.jpg","duration":"00:09"})");
+    });
+    const Outcome<VideoUploadResult> out =
+        drive(ChatApi::instance().uploadVideo("", "x", file("t.jpg", "THUMB"), file("v.mp4", "VIDEO")));
+    ASSERT_FALSE(out.error) << errorOf(out.error).toStdString();
+    ASSERT_TRUE(out.value);
+    EXPECT_EQ(out.value->toMsgString(), QStringLiteral("video_path≫/v.mp4∯img_path≫/v.jpg∯duration≫00:09"));
+
+    const StandinRequest req = server.lastRequest();
+    ASSERT_EQ(req.parts.size(), 5);
+    EXPECT_EQ(req.parts[1].data, "video");
+    EXPECT_EQ(req.parts[2].name, "duration"); // sent also when empty
+    EXPECT_EQ(req.parts[2].data, "");
+    EXPECT_EQ(req.parts[3].name, "video");
+    EXPECT_EQ(req.parts[3].filename, "x.jpg");
+    EXPECT_EQ(req.parts[3].data, "THUMB");
+    EXPECT_EQ(req.parts[4].name, "video");
+    EXPECT_EQ(req.parts[4].filename, "x.mp4");
+    EXPECT_EQ(req.parts[4].contentType, "video/mp4");
+}
+
+TEST_F(ChatApiUploadTest, ClientErrorEndsAfterTheFirstAttempt)
+{
+    server.onServlet("upload", [](const StandinRequest&) { return StandinReply::withStatus(413); });
+    const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(file("p.jpg"), "n.jpg", "img"));
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(server.requestsTo("/plugins/SkelbyPlugin/upload").size(), 1);
+    try {
+        std::rethrow_exception(out.error);
+    } catch (const ChatUploadTransportError& e) {
+        EXPECT_EQ(e.status(), 413);
+        EXPECT_EQ(e.kind(), "badResponse");
+    }
+}
+
+TEST_F(ChatApiUploadTest, ServerErrorIsTriedThreeTimesOneAndTwoSecondsApart)
+{
+    server.onServlet("upload", [](const StandinRequest&) { return StandinReply::withStatus(502); });
+    const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(file("p.jpg"), "n.jpg", "img"));
+    ASSERT_TRUE(out.error);
+    ASSERT_EQ(arrivals.size(), 3);
+    EXPECT_GE(arrivals[1] - arrivals[0], 1000);
+    EXPECT_LT(arrivals[1] - arrivals[0], 2000);
+    EXPECT_GE(arrivals[2] - arrivals[1], 2000);
+    EXPECT_LT(arrivals[2] - arrivals[1], 3000);
+    try {
+        std::rethrow_exception(out.error);
+    } catch (const chatstub::ApiException& e) {
+        EXPECT_TRUE(e.message().startsWith(chatstub::uploadNetworkFail({})));
+        EXPECT_TRUE(e.message().contains("502"));
+    }
+}
+
+TEST_F(ChatApiUploadTest, RecoversOnTheThirdAttempt)
+{
+    server.onServlet("upload", sequence({StandinReply::withStatus(502), StandinReply::drop(),
+                                         StandinReply::json(R"({"result":true,"content":"/ok.jpg"})")}));
+    const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(file("p.jpg"), "n.jpg", "img"));
+    ASSERT_FALSE(out.error) << errorOf(out.error).toStdString();
+    ASSERT_TRUE(out.value);
+    EXPECT_EQ(*out.value, "/ok.jpg");
+    EXPECT_EQ(arrivals.size(), 3);
+}
+
+TEST_F(ChatApiUploadTest, OfflineSendsNothing)
+{
+    chatstub::setNetworkOnline(false);
+    const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(file("p.jpg"), "n.jpg", "img"));
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(errorOf(out.error), chatstub::networkUnavailable());
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(ChatApiUploadTest, RejectedAnswersAndVanishedFilesAreNotRetried)
+{
+    const QByteArray answers[] = {R"({"result": false})", R"({"content": "/a"})", "[1,2]", "",
+                                  "\xff\xfe not utf-8"};
+    for (const QByteArray& answer : answers) {
+        SCOPED_TRACE(answer.toStdString());
+        server.clearRequests();
+        server.onServlet("upload", [answer](const StandinRequest&) { return StandinReply::text(answer); });
+        const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(file("p.jpg"), "n.jpg", "img"));
+        EXPECT_TRUE(out.error);
+        EXPECT_EQ(server.requests().size(), 1);
+    }
+    server.clearRequests();
+    const Outcome<QString> gone = drive(ChatApi::instance().uploadMedia(dir.filePath("gone.jpg"), "n", "img"));
+    EXPECT_TRUE(gone.error);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(ChatApiUploadTest, StalledServerTimesOutAndIsRetried)
+{
+    server.onServlet("upload", [](const StandinRequest&) { return StandinReply::stall(); });
+    const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(file("p.jpg"), "n.jpg", "img"), 1000);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(arrivals.size(), 3);
+    EXPECT_TRUE(errorOf(out.error).contains("receiveTimeout")) << errorOf(out.error).toStdString();
+    server.closeConnections();
+}
+
+TEST(ChatApiDecodeTest, UploadAnswers)
+{
+    EXPECT_EQ(ChatApi::decodeUploadBody(R"({"result": true, "content": "/a.jpg"})")["content"], "/a.jpg");
+    EXPECT_NO_THROW(ChatApi::decodeUploadBody(R"({"result": "true"})"));
+    EXPECT_THROW(ChatApi::decodeUploadBody(R"({"result": "false"})"), chatstub::ApiException);
+    EXPECT_THROW(ChatApi::decodeUploadBody(R"({})"), chatstub::ApiException);
+    EXPECT_THROW(ChatApi::decodeUploadBody(""), chatstub::ApiException);
+    EXPECT_THROW(ChatApi::decodeUploadBody("\xc3("), std::runtime_error);
+    try {
+        ChatApi::decodeUploadBody(R"({"result": false, "msg": "big"})");
+    } catch (const chatstub::ApiException& e) {
+        EXPECT_EQ(e.message(), chatstub::imageUploadFail("{result: false, msg: big}"));
+    }
+}
+
+TEST(ChatApiFileNameTest, MediaFileNames)
+{
+    FakeClock clock(kStart);
+    const QString id = QStringLiteral("1700000000000");
+    const QString name = ChatApi::mediaFileNameFor("jpg", id, "");
+    const QString day = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000).toString("yyyyMMdd");
+    EXPECT_TRUE(QRegularExpression("^u-" + day + "-[0-9a-f]{12}\\.jpg$").match(name).hasMatch()) << name.toStdString();
+    EXPECT_EQ(name, ChatApi::mediaFileNameFor("jpg", id, "u"));
+    EXPECT_NE(name, ChatApi::mediaFileNameFor("m4a", id, ""));
+
+    clock.setNow(QDateTime(QDate(2031, 2, 3), QTime(12, 0)).toMSecsSinceEpoch());
+    const QString local = ChatApi::mediaFileNameFor("mp4", "local-abc", "bob");
+    EXPECT_TRUE(local.startsWith("bob-20310203-")) << local.toStdString();
+    EXPECT_NE(local, ChatApi::mediaFileNameFor("mp4", "local-abd", "bob"));
+}
