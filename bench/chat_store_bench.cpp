@@ -1,0 +1,97 @@
+// The chat store on a file of 200,000 messages in 2,000 conversations: the newest-100 read of one
+// conversation and the conversation list, each through the asynchronous database layer (worker trip and
+// reading the rows into messages included).
+#include "core/storage/database_factory.h"
+#include "features/chat/chat_core_stubs.h"
+#include "features/chat/chat_msg_dao.h"
+
+#include "support/run_task.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kConversations = 2000;
+constexpr int kMessages = 200'000;
+
+struct Fixture {
+    QTemporaryDir dir;
+    ChatMsgDao dao;
+
+    Fixture()
+    {
+        setDatabasesPath(dir.path());
+        chatstub::setUserName(QStringLiteral("alice"));
+        runVoidTask(dao.open());
+        QList<ChatMessage> batch;
+        for (int i = 0; i < kMessages; ++i) {
+            ChatMessage m;
+            m.messageId = QString::number(1'700'000'000'000LL + i);
+            m.chatName = QStringLiteral("peer%1").arg(i % kConversations);
+            m.sender = i % 3 == 0 ? QStringLiteral("alice") : m.chatName;
+            m.nickname = QStringLiteral("Peer %1").arg(i % kConversations);
+            m.msgType = 1;
+            m.msg = QStringLiteral("message number %1 with some ordinary text in it").arg(i);
+            m.inOrOut = i % 3 == 0 ? 1 : 0;
+            m.state = (i % 50 == 1) ? 1 : (m.inOrOut ? 1 : 0);
+            m.createTime = 1'700'000'000'000LL + i * 1000LL;
+            batch << m;
+            if (batch.size() == 5000) {
+                runVoidTask(dao.saveChatMsgs(batch), 120000);
+                batch.clear();
+            }
+        }
+        Database db = *runTask(Database::open(dao.fileName()));
+        runTask(db.execute(QStringLiteral("ANALYZE")));
+        runVoidTask(db.close());
+    }
+};
+
+Fixture& fixture()
+{
+    static auto* f = new Fixture;
+    return *f;
+}
+
+void BM_NewestHundredOfOneConversation(benchmark::State& state)
+{
+    ChatMsgDao& dao = fixture().dao;
+    int i = 0;
+    for (auto _ : state) {
+        const QString chat = QStringLiteral("peer%1").arg((i++ * 7) % kConversations);
+        const QList<ChatMessage> page = QCoro::waitFor(dao.getMessages(chat));
+        benchmark::DoNotOptimize(page.size());
+        if (page.size() != 100)
+            state.SkipWithError("wrong page size");
+    }
+}
+BENCHMARK(BM_NewestHundredOfOneConversation)->Unit(benchmark::kMillisecond);
+
+void BM_ConversationList(benchmark::State& state)
+{
+    ChatMsgDao& dao = fixture().dao;
+    for (auto _ : state) {
+        const QList<Conversation> list = QCoro::waitFor(dao.getConversations());
+        benchmark::DoNotOptimize(list.size());
+        if (list.size() != kConversations)
+            state.SkipWithError("wrong list size");
+    }
+}
+BENCHMARK(BM_ConversationList)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    shutdownDatabases();
+    return 0;
+}

@@ -1,0 +1,348 @@
+#include "features/chat/chat_core_stubs.h"
+#include "features/chat/chat_msg_dao.h"
+
+#include "chat_queue_fakes.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+
+#include "core/storage/database_factory.h"
+#include "core/storage/db_error.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 kStart = 1'700'000'000'000;
+
+ChatMessage message(const QString& id, const QString& chat, qint64 time, const QString& body = "hi",
+                    qint64 inOrOut = 0, qint64 state = 0)
+{
+    ChatMessage m;
+    m.messageId = id;
+    m.chatName = chat;
+    m.sender = inOrOut == 0 ? chat : QStringLiteral("alice");
+    m.nickname = QStringLiteral("Nick ") + chat;
+    m.msgType = 1;
+    m.msg = body;
+    m.inOrOut = inOrOut;
+    m.state = state;
+    m.createTime = time;
+    return m;
+}
+
+class ChatMsgDaoTest : public ::testing::Test {
+protected:
+    FakeClock clock{kStart};
+    QTemporaryDir dir;
+    ChatMsgDao dao;
+
+    void SetUp() override
+    {
+        setDatabasesPath(dir.path());
+        chatstub::setUserName(QStringLiteral("alice"));
+        chatstub::setBlockedUsers({});
+    }
+    void TearDown() override
+    {
+        chatstub::setBlockedUsers({});
+        shutdownDatabases();
+    }
+
+    // Lets a pass of the queue that runs on the database worker come to its end.
+    static void settle(const ChatMediaQueue& queue)
+    {
+        QDeadlineTimer deadline(10000);
+        QCoreApplication::processEvents();
+        while (queue.isBusy() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+
+    void open(ChatMsgDao& d) { ASSERT_TRUE(runVoidTask(d.open())); }
+    void save(const QList<ChatMessage>& ms) { ASSERT_TRUE(runVoidTask(dao.saveChatMsgs(ms))); }
+    QList<Conversation> conversations() { return *runTask(dao.getConversations()); }
+
+    // A file of an older version with one message in it.
+    void makeOldFile(int version)
+    {
+        const QString create = QStringLiteral(
+            "CREATE TABLE chat_msg (message_id TEXT NOT NULL, chat_name TEXT NOT NULL, sender TEXT NOT NULL, "
+            "nickname TEXT DEFAULT '', whos TEXT NOT NULL, chat_type INTEGER DEFAULT 0, msg_type INTEGER DEFAULT 0, "
+            "msg TEXT DEFAULT '', in_or_out INTEGER DEFAULT 0, state INTEGER DEFAULT 0, voice_time INTEGER DEFAULT 0, "
+            "create_time INTEGER DEFAULT 0, edit_time INTEGER DEFAULT 0, PRIMARY KEY (message_id, whos))");
+        DbSchema old;
+        old.version = version;
+        old.onCreate = {create};
+        Database db = *runTask(Database::open(chatstub::chatDbFileName(), old));
+        runTask(db.execute("INSERT INTO chat_msg (message_id, chat_name, sender, whos, msg, create_time) "
+                           "VALUES ('m1', 'bob', 'bob', 'alice', 'old', 5)"));
+        runVoidTask(db.close());
+    }
+};
+
+} // namespace
+
+TEST_F(ChatMsgDaoTest, EveryOperationNeedsOpen)
+{
+    try {
+        runTask(dao.getMessages("bob"));
+        FAIL() << "no error";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), ChatMsgDao::kNotOpen);
+    }
+    EXPECT_THROW(runVoidTask(dao.savePending({})), std::logic_error);
+    EXPECT_TRUE(runVoidTask(dao.saveChatMsgs({}))); // nothing to do, no error
+}
+
+TEST_F(ChatMsgDaoTest, EmptyDatabase)
+{
+    open(dao);
+    EXPECT_TRUE(conversations().isEmpty());
+    EXPECT_EQ(runTask(dao.getMsgLastTime()), 0);
+    EXPECT_EQ(runTask(dao.getAllUnreadCount()), 0);
+    EXPECT_EQ(runTask(dao.getMsgIDs(0)), ChatMsgIdPage{});
+    EXPECT_EQ(runTask(dao.getMsgIdsDesc(0)), ChatMsgIdPage{});
+    EXPECT_FALSE(*runTask(dao.getByMessageId("x")));
+}
+
+TEST_F(ChatMsgDaoTest, FileIsInWalModeWithBusyTimeout)
+{
+    open(dao);
+    Database same = *runTask(Database::open(chatstub::chatDbFileName()));
+    EXPECT_EQ(runTask(same.query("PRAGMA journal_mode"))->first().first().toString(), "wal");
+    EXPECT_EQ(runTask(same.query("PRAGMA busy_timeout"))->first().first().toInt(), 5000);
+    runVoidTask(same.close());
+}
+
+TEST_F(ChatMsgDaoTest, NewestHundredOldestFirst)
+{
+    open(dao);
+    QList<ChatMessage> ms;
+    for (int i = 0; i < 150; ++i)
+        ms << message(QString::number(i), "bob", 1000 + i);
+    ms << message("other", "carol", 5000);
+    save(ms);
+
+    const QList<ChatMessage> page = *runTask(dao.getMessages("bob"));
+    ASSERT_EQ(page.size(), 100);
+    EXPECT_EQ(page.first().createTime, 1050);
+    EXPECT_EQ(page.last().createTime, 1149);
+    EXPECT_EQ(runTask(dao.getMessages("bob", 500))->size(), 150);
+}
+
+TEST_F(ChatMsgDaoTest, SaveFillsTheAccountAndReplaces)
+{
+    open(dao);
+    ChatMessage mine = message("m1", "bob", 1);
+    ASSERT_TRUE(runVoidTask(dao.saveMessage(mine)));
+    EXPECT_EQ((*runTask(dao.getByMessageId("m1")))->whos, "alice");
+
+    ChatMessage foreign = message("m2", "bob", 2);
+    foreign.whos = QStringLiteral("zed");
+    ASSERT_TRUE(runVoidTask(dao.saveMessage(foreign)));
+    EXPECT_FALSE(*runTask(dao.getByMessageId("m2"))); // kept as zed's row
+
+    mine.msg = QStringLiteral("edited");
+    ASSERT_TRUE(runVoidTask(dao.saveMessage(mine)));
+    const QList<ChatMessage> all = *runTask(dao.getMessages("bob"));
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all.first().msg, "edited");
+    EXPECT_TRUE(*runTask(dao.hasConversation("bob")));
+    EXPECT_FALSE(*runTask(dao.hasConversation("carol")));
+}
+
+TEST_F(ChatMsgDaoTest, BatchIsAllOrNothing)
+{
+    open(dao);
+    Database same = *runTask(Database::open(chatstub::chatDbFileName()));
+    runTask(same.execute("CREATE TRIGGER no_bad BEFORE INSERT ON chat_msg WHEN NEW.message_id = 'bad' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    runVoidTask(same.close());
+    EXPECT_THROW(runVoidTask(dao.saveChatMsgs({message("ok", "bob", 1), message("bad", "bob", 2)})), DbError);
+    EXPECT_TRUE(runTask(dao.getMessages("bob"))->isEmpty());
+}
+
+TEST_F(ChatMsgDaoTest, ConversationList)
+{
+    open(dao);
+    chatstub::setBlockedUsers({"blocked", "room2"});
+    ChatMessage roomMsg = message("r1", "room2", 700, "hello room");
+    roomMsg.chatType = 1;
+    save({
+        message("b1", "bob", 100, "hi", 0, 1),
+        message("b2", "bob", 200, "", 0, 1),   // no body: neither last nor counted
+        message("b3", "bob", 150, "yo", 0, 1),
+        message("c1", "carol", 300, "hey", 0, 0),
+        message("c2", "carol", 400, "me", 1, 1), // outgoing last: title is the name
+        message("e1", "empty", 900, "", 0, 1),
+        message("x1", "blocked", 800, "spam", 0, 1),
+        roomMsg,
+    });
+    const QList<Conversation> list = conversations();
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0].chatName, "room2"); // rooms are never left out by the blocked list
+    EXPECT_EQ(list[0].title, "room2");
+    EXPECT_EQ(list[1].chatName, "carol");
+    EXPECT_EQ(list[1].title, "carol");
+    EXPECT_EQ(list[1].unread, 0);
+    EXPECT_EQ(list[1].lastMessage.messageId, "c2");
+    EXPECT_EQ(list[2].chatName, "bob");
+    EXPECT_EQ(list[2].title, "Nick bob");
+    EXPECT_EQ(list[2].unread, 2);
+    EXPECT_EQ(list[2].lastMessage.messageId, "b3");
+    EXPECT_EQ(list[2].avatar, "");
+    EXPECT_EQ(runTask(dao.getAllUnreadCount()), 3); // bob 2, blocked 1; empty bodies not counted
+
+    ASSERT_TRUE(runVoidTask(dao.markConversationRead("bob")));
+    EXPECT_EQ(runTask(dao.getAllUnreadCount()), 1);
+    ASSERT_TRUE(runVoidTask(dao.deleteConversation("carol")));
+    EXPECT_EQ(conversations().size(), 2);
+    EXPECT_EQ(runTask(dao.getMsgLastTime()), 900);
+}
+
+TEST_F(ChatMsgDaoTest, ConversationListOnlyReadsTheAccountsRows)
+{
+    open(dao);
+    ChatMessage foreign = message("f1", "bob", 500, "not yours");
+    foreign.whos = QStringLiteral("zed");
+    save({message("b1", "bob", 100, "mine"), foreign});
+    const QList<Conversation> list = conversations();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].lastMessage.msg, "mine");
+}
+
+TEST_F(ChatMsgDaoTest, IdPagesForTheOfflineSync)
+{
+    open(dao);
+    save({message("1", "bob", 100), message("2", "bob", 200), message("local-3", "bob", 300),
+          message("4", "bob", 400), message("5", "carol", 500)});
+    EXPECT_EQ(runTask(dao.getMsgIDs(100)), (ChatMsgIdPage{"2,4,5", 500}));
+    EXPECT_EQ(runTask(dao.getMsgIdsDesc(100)), (ChatMsgIdPage{"5,4,2", 200}));
+    EXPECT_EQ(runTask(dao.getMsgIDs(500)), ChatMsgIdPage{});
+
+    QList<ChatMessage> many;
+    for (int i = 0; i < 250; ++i)
+        many << message(QStringLiteral("n%1").arg(i), "dan", 1000 + i);
+    save(many);
+    const ChatMsgIdPage asc = *runTask(dao.getMsgIDs(999));
+    EXPECT_EQ(asc.ids.split(',').size(), 100);
+    EXPECT_EQ(asc.time, 1099);
+    const ChatMsgIdPage desc = *runTask(dao.getMsgIdsDesc(999));
+    EXPECT_EQ(desc.ids.split(',').size(), 200);
+    EXPECT_EQ(desc.time, 1050);
+}
+
+TEST_F(ChatMsgDaoTest, PendingItems)
+{
+    open(dao);
+    auto item = [](const QString& id, qint64 created, qint64 due) {
+        ChatPendingItem p;
+        p.id = id;
+        p.chatName = QStringLiteral("bob");
+        p.msgType = 7;
+        p.createTime = created;
+        p.nextAttemptAt = due;
+        return p;
+    };
+    ASSERT_TRUE(runVoidTask(dao.savePending(item("young", 20, kStart - 1000))));
+    ASSERT_TRUE(runVoidTask(dao.savePending(item("old", 10, kStart))));
+    ASSERT_TRUE(runVoidTask(dao.savePending(item("later", 5, kStart + 1))));
+
+    QList<ChatPendingItem> due = *runTask(dao.duePending());
+    ASSERT_EQ(due.size(), 1);
+    EXPECT_EQ(due[0].id, "old");
+
+    ASSERT_TRUE(runVoidTask(dao.bumpPendingRetry("old", 4, kStart + 50)));
+    ASSERT_TRUE(runVoidTask(dao.markPendingUploaded("young", "/srv/y.jpg")));
+    due = *runTask(dao.duePending());
+    ASSERT_EQ(due.size(), 1);
+    EXPECT_EQ(due[0].id, "young");
+    EXPECT_TRUE(due[0].uploaded());
+
+    ASSERT_TRUE(runVoidTask(dao.deletePending("young")));
+    clock.advance(100);
+    due = *runTask(dao.duePending());
+    ASSERT_EQ(due.size(), 1);
+    EXPECT_EQ(due[0].id, "later");
+    EXPECT_EQ(due[0].createTime, 5);
+}
+
+TEST_F(ChatMsgDaoTest, VersionTwoFileKeepsItsMessagesAndGainsTheQueue)
+{
+    makeOldFile(2);
+    open(dao);
+    EXPECT_EQ(runTask(dao.getMessages("bob"))->size(), 1);
+    EXPECT_TRUE(runVoidTask(dao.savePending(ChatPendingItem{.id = "p", .chatName = "bob"})));
+}
+
+TEST_F(ChatMsgDaoTest, VersionOneFileGivesItsMessagesUp)
+{
+    makeOldFile(1);
+    open(dao);
+    EXPECT_TRUE(runTask(dao.getMessages("bob"))->isEmpty());
+    EXPECT_TRUE(runVoidTask(dao.savePending(ChatPendingItem{.id = "p", .chatName = "bob"})));
+}
+
+TEST_F(ChatMsgDaoTest, OpenFollowsTheAccount)
+{
+    open(dao);
+    const int before = *runTask(Database::openConnectionCount());
+    open(dao);
+    EXPECT_EQ(*runTask(Database::openConnectionCount()), before);
+    save({message("a1", "bob", 1)});
+
+    chatstub::setUserName(QStringLiteral("carol"));
+    open(dao);
+    EXPECT_EQ(dao.fileName(), "tavenor_carol_chat.db");
+    EXPECT_EQ(*runTask(Database::openConnectionCount()), before);
+    EXPECT_TRUE(runTask(dao.getMessages("bob"))->isEmpty());
+    EXPECT_TRUE(QFile::exists(dir.filePath("tavenor_alice_chat.db")));
+}
+
+TEST_F(ChatMsgDaoTest, QueuedItemsSurviveARestart)
+{
+    open(dao);
+    FakeUploader uploader;
+    FakeSender sender;
+    FakeQueueHost host;
+    FakeNetwork network;
+    QTemporaryDir files;
+    QFile picture(files.filePath("p.jpg"));
+    picture.open(QIODevice::WriteOnly);
+    picture.write("x");
+    picture.close();
+
+    sender.connected = false;
+    uploader.outcomes = {false};
+    {
+        ChatMediaQueue queue({&dao, &uploader, &sender, &host, &network, [] { return chatstub::userName(); }});
+        queue.start();
+        settle(queue);
+        ChatPendingItem item{.id = "p1", .chatName = "bob", .msgType = 7, .localPath = picture.fileName(),
+                             .fileName = "p1.jpg", .nextAttemptAt = kStart, .createTime = kStart};
+        ASSERT_TRUE(runVoidTask(queue.enqueue(item)));
+        settle(queue); // fails once: counted
+        clock.advance(10'000);
+        settle(queue); // uploaded, waits for XMPP
+        queue.dispose();
+    }
+    ChatMsgDao restarted;
+    open(restarted);
+    const QList<ChatPendingItem> stored = *runTask(restarted.duePending());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].retryCount, 1);
+    EXPECT_EQ(stored[0].stage, 1);
+    EXPECT_EQ(stored[0].content, "/srv/p1.jpg");
+
+    sender.connected = true;
+    ChatMediaQueue queue({&restarted, &uploader, &sender, &host, &network, [] { return chatstub::userName(); }});
+    queue.start();
+    settle(queue);
+    ASSERT_EQ(sender.sent.size(), 1);
+    EXPECT_EQ(uploader.calls.size(), 2);
+    EXPECT_TRUE(runTask(restarted.duePending())->isEmpty());
+}
