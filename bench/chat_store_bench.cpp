@@ -2,9 +2,9 @@
 // conversation and the conversation list, each through the asynchronous database layer (worker trip and
 // reading the rows into messages included).
 #include "core/storage/database_factory.h"
-#include "features/chat/chat_core_stubs.h"
 #include "features/chat/chat_msg_dao.h"
 
+#include "features/chat/chat_test_account.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
@@ -26,7 +26,7 @@ struct Fixture {
     Fixture()
     {
         setDatabasesPath(dir.path());
-        chatstub::setUserName(QStringLiteral("alice"));
+        useChatAccount(QStringLiteral("alice"));
         runVoidTask(dao.open());
         QList<ChatMessage> batch;
         for (int i = 0; i < kMessages; ++i) {

@@ -1,5 +1,7 @@
 #include "features/chat/chat_api.h"
 
+#include "core/config/app_config.h"
+#include "core/storage/app_prefs.h"
 #include "core/utils/clock.h"
 #include "features/chat/chat_core_stubs.h"
 
@@ -152,7 +154,7 @@ ChatApi& ChatApi::instance()
 
 QString ChatApi::mediaFileName(const QString& extension, const QString& messageId)
 {
-    return mediaFileNameFor(extension, messageId, chatstub::userName());
+    return mediaFileNameFor(extension, messageId, AppPrefs::username());
 }
 
 QString ChatApi::mediaFileNameFor(const QString& extension, const QString& messageId, const QString& user)
@@ -216,7 +218,7 @@ nlohmann::ordered_json ChatApi::decodeUploadBody(const QByteArray& bytes)
 
 QCoro::Task<QString> ChatApi::uploadMedia(QString localPath, QString fileName, QString type, QString duration)
 {
-    const QString user = chatstub::userName();
+    const QString user = AppPrefs::username();
     // Arguments of an awaited call are kept in locals: GCC 12 may destroy temporaries there twice.
     std::function<ChatUploadForm()> form = [=] { return mediaForm(user, localPath, fileName, type, duration); };
     const nlohmann::ordered_json answer = co_await postUpload(std::move(form));
@@ -230,7 +232,7 @@ QCoro::Task<QString> ChatApi::uploadMedia(QString localPath, QString fileName, Q
 QCoro::Task<VideoUploadResult> ChatApi::uploadVideo(QString duration, QString baseName, QString thumbPath,
                                                     QString videoPath)
 {
-    const QString user = chatstub::userName();
+    const QString user = AppPrefs::username();
     std::function<ChatUploadForm()> form = [=] { return videoForm(user, duration, baseName, thumbPath, videoPath); };
     const nlohmann::ordered_json answer = co_await postUpload(std::move(form));
     co_return VideoUploadResult{memberText(answer, "video_path"), memberText(answer, "img_path"),
@@ -241,7 +243,7 @@ QCoro::Task<nlohmann::ordered_json> ChatApi::postUpload(std::function<ChatUpload
 {
     if (!chatstub::networkOnline())
         throw chatstub::ApiException(chatstub::networkUnavailable());
-    const QString url = chatstub::pluginUrl(chatstub::serverHost()) + QStringLiteral("upload");
+    const QString url = AppConfig::pluginUrl(AppConfig::serverHostOrDefault()) + QStringLiteral("upload");
     std::optional<ChatUploadTransportError> last;
     for (int attempt = 1; attempt <= kUploadAttempts; ++attempt) {
         if (attempt > 1)

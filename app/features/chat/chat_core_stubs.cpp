@@ -1,5 +1,7 @@
 #include "features/chat/chat_core_stubs.h"
 
+#include "core/storage/app_prefs.h"
+
 #include <QStringDecoder>
 
 namespace chatstub {
@@ -32,39 +34,21 @@ bool textsInEnglish() { return qEnvironmentVariable("MARLOWFEN_STUB_LANG") == QL
 
 namespace chatstub {
 namespace {
-QString& user()
-{
-    static QString u;
-    return u;
-}
-QString& host()
-{
-    static QString h = QStringLiteral("china.example");
-    return h;
-}
 bool& onlineFlag()
 {
     static bool b = true;
     return b;
 }
-QStringList& blocked()
-{
-    static QStringList b;
-    return b;
-}
 QString pick(const char* en, const char* zh) { return QString::fromUtf8(textsInEnglish() ? en : zh); }
 } // namespace
 
-QString userName() { return user(); }
-void setUserName(const QString& u) { user() = u; }
-QString serverHost() { return host(); }
-void setServerHost(const QString& h) { host() = h; }
-QString pluginUrl(const QString& h) { return QStringLiteral("http://") + h + QStringLiteral(":9090/plugins/SkelbyPlugin/"); }
 bool networkOnline() { return onlineFlag(); }
 void setNetworkOnline(bool online) { onlineFlag() = online; }
-QStringList blockedUsers() { return blocked(); }
-void setBlockedUsers(const QStringList& users) { blocked() = users; }
-QString chatDbFileName() { return QStringLiteral("tavenor_") + user() + QStringLiteral("_chat.db"); }
+QString chatDbFileName()
+{
+    const QString prefix = AppPrefs::country() == QLatin1String("China") ? QStringLiteral("tavenor") : QStringLiteral("skelby");
+    return prefix + QLatin1Char('_') + AppPrefs::username() + QStringLiteral("_chat.db");
+}
 
 nlohmann::ordered_json decodeResponse(const QString& text)
 {

@@ -13,15 +13,8 @@ QString repairUtf8Mojibake(const QString& text);
 QString repairMojibakeOrNull(const QString& text);
 bool textsInEnglish();
 
-QString userName();
-void setUserName(const QString& user);
-QString serverHost();
-void setServerHost(const QString& host);
-QString pluginUrl(const QString& host);
 bool networkOnline();
 void setNetworkOnline(bool online);
-QStringList blockedUsers();
-void setBlockedUsers(const QStringList& users);
 QString chatDbFileName();
 
 nlohmann::ordered_json decodeResponse(const QString& text);

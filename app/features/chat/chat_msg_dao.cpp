@@ -1,5 +1,6 @@
 #include "features/chat/chat_msg_dao.h"
 
+#include "core/storage/app_prefs.h"
 #include "core/utils/clock.h"
 #include "features/chat/chat_core_stubs.h"
 
@@ -106,7 +107,7 @@ DbSchema ChatMsgDao::schema()
     return s;
 }
 
-QString ChatMsgDao::account() { return chatstub::userName(); }
+QString ChatMsgDao::account() { return AppPrefs::username(); }
 
 const Database& ChatMsgDao::db() const
 {
@@ -279,7 +280,7 @@ QCoro::Task<QList<Conversation>> ChatMsgDao::getConversations()
 {
     const QVariantList args = {account()};
     const QList<QVariantMap> rows = co_await db().query(kConversationList, args);
-    const QStringList blocked = chatstub::blockedUsers();
+    const QStringList blocked = AppPrefs::blockedUsers();
     QList<Conversation> out;
     out.reserve(rows.size());
     QHash<QString, qsizetype> at; // two rows at one conversation's newest time: the one read last wins

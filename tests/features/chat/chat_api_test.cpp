@@ -1,6 +1,7 @@
 #include "features/chat/chat_api.h"
 #include "features/chat/chat_core_stubs.h"
 
+#include "chat_test_account.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
@@ -39,8 +40,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.isListening());
-        chatstub::setServerHost(server.host());
-        chatstub::setUserName(QStringLiteral("alice"));
+        useChatAccount(QStringLiteral("alice"));
+        ASSERT_TRUE(runVoidTask(AppPrefs::setServerHost(server.host())));
         chatstub::setNetworkOnline(true);
         QObject::connect(&server, &StandinServer::requestReceived, &server,
                          [this](const StandinRequest&) { arrivals << clock.nowMs() - kStart; });

@@ -1,4 +1,5 @@
 #include "chat_queue_fakes.h"
+#include "chat_test_account.h"
 
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -25,6 +26,8 @@ protected:
     FakeNetwork network;
     QString account = QStringLiteral("alice");
     QTemporaryDir dir;
+
+    void SetUp() override { useChatAccount(QStringLiteral("alice")); }
 
     std::unique_ptr<ChatMediaQueue> makeQueue()
     {

@@ -2,6 +2,7 @@
 #include "features/chat/chat_msg_dao.h"
 
 #include "chat_queue_fakes.h"
+#include "chat_test_account.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
@@ -44,14 +45,9 @@ protected:
     void SetUp() override
     {
         setDatabasesPath(dir.path());
-        chatstub::setUserName(QStringLiteral("alice"));
-        chatstub::setBlockedUsers({});
+        useChatAccount(QStringLiteral("alice"));
     }
-    void TearDown() override
-    {
-        chatstub::setBlockedUsers({});
-        shutdownDatabases();
-    }
+    void TearDown() override { shutdownDatabases(); }
 
     // Lets a pass of the queue that runs on the database worker come to its end.
     static void settle(const ChatMediaQueue& queue)
@@ -169,7 +165,7 @@ TEST_F(ChatMsgDaoTest, BatchIsAllOrNothing)
 TEST_F(ChatMsgDaoTest, ConversationList)
 {
     open(dao);
-    chatstub::setBlockedUsers({"blocked", "room2"});
+    setBlocked({"blocked", "room2"});
     ChatMessage roomMsg = message("r1", "room2", 700, "hello room");
     roomMsg.chatType = 1;
     save({
@@ -295,7 +291,7 @@ TEST_F(ChatMsgDaoTest, OpenFollowsTheAccount)
     EXPECT_EQ(*runTask(Database::openConnectionCount()), before);
     save({message("a1", "bob", 1)});
 
-    chatstub::setUserName(QStringLiteral("carol"));
+    useChatAccount(QStringLiteral("carol"));
     open(dao);
     EXPECT_EQ(dao.fileName(), "tavenor_carol_chat.db");
     EXPECT_EQ(*runTask(Database::openConnectionCount()), before);
@@ -319,7 +315,7 @@ TEST_F(ChatMsgDaoTest, QueuedItemsSurviveARestart)
     sender.connected = false;
     uploader.outcomes = {false};
     {
-        ChatMediaQueue queue({&dao, &uploader, &sender, &host, &network, [] { return chatstub::userName(); }});
+        ChatMediaQueue queue({&dao, &uploader, &sender, &host, &network, [] { return AppPrefs::username(); }});
         queue.start();
         settle(queue);
         ChatPendingItem item{.id = "p1", .chatName = "bob", .msgType = 7, .localPath = picture.fileName(),
@@ -339,7 +335,7 @@ TEST_F(ChatMsgDaoTest, QueuedItemsSurviveARestart)
     EXPECT_EQ(stored[0].content, "/srv/p1.jpg");
 
     sender.connected = true;
-    ChatMediaQueue queue({&restarted, &uploader, &sender, &host, &network, [] { return chatstub::userName(); }});
+    ChatMediaQueue queue({&restarted, &uploader, &sender, &host, &network, [] { return AppPrefs::username(); }});
     queue.start();
     settle(queue);
     ASSERT_EQ(sender.sent.size(), 1);
