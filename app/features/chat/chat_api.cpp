@@ -1,6 +1,9 @@
 #include "features/chat/chat_api.h"
 
 #include "core/config/app_config.h"
+#include "core/network/api_client.h"
+#include "core/network/api_exception.h"
+#include "core/network/transport_error.h"
 #include "core/storage/app_prefs.h"
 #include "core/utils/clock.h"
 #include "features/chat/chat_core_stubs.h"
@@ -91,8 +94,9 @@ QHttpMultiPart* buildMultipart(const ChatUploadForm& form)
     return multipart.release();
 }
 
-QString failureKind(QNetworkReply::NetworkError error)
+TransportError::Kind failureKind(QNetworkReply::NetworkError error)
 {
+    using Kind = TransportError::Kind;
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
@@ -102,13 +106,13 @@ QString failureKind(QNetworkReply::NetworkError error)
     case QNetworkReply::UnknownNetworkError:
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyNotFoundError:
-        return QStringLiteral("connectionError");
+        return Kind::ConnectionError;
     case QNetworkReply::OperationCanceledError:
-        return QStringLiteral("cancel");
+        return Kind::Cancel;
     case QNetworkReply::TimeoutError:
-        return QStringLiteral("receiveTimeout");
+        return Kind::ReceiveTimeout;
     default:
-        return QStringLiteral("unknown");
+        return Kind::Unknown;
     }
 }
 
@@ -134,22 +138,74 @@ QString VideoUploadResult::toMsgString() const
            QStringLiteral("∯duration≫") + duration;
 }
 
-ChatUploadTransportError::ChatUploadTransportError(QString kind, std::optional<int> status, QString message)
-    : std::runtime_error(QStringLiteral("%1 code=%2 msg=%3")
-                             .arg(kind, status ? QString::number(*status) : QStringLiteral("null"), message)
-                             .toStdString())
-    , m_kind(std::move(kind))
-    , m_status(status)
-    , m_message(std::move(message))
-{
-}
-
-QString ChatUploadTransportError::text() const { return QString::fromUtf8(what()); }
-
 ChatApi& ChatApi::instance()
 {
     static ChatApi api;
     return api;
+}
+
+QString ChatApi::pluginBase() { return AppConfig::pluginUrl(AppConfig::serverHostOrDefault()); }
+
+QCoro::Task<QList<ChatMessage>> ChatApi::getOffLineChats(qint64 beginTime, qint64 endMsgTime, QString msgIds)
+{
+    QList<QPair<QString, QString>> query = {
+        {QStringLiteral("type"), QStringLiteral("getOffLineChats")},
+        {QStringLiteral("username"), AppPrefs::username()},
+        {QStringLiteral("resource"), AppPrefs::getOrCreateResource()},
+        {QStringLiteral("begin_msg_time"), QString::number(beginTime)},
+        {QStringLiteral("end_msg_time"), QString::number(endMsgTime)},
+        {QStringLiteral("msgIDs"), msgIds},
+    };
+    co_return co_await offlineQuery(std::move(query));
+}
+
+QCoro::Task<QList<ChatMessage>> ChatApi::checkLeakMsgs(qint64 beginTime, QString msgIds)
+{
+    QList<QPair<QString, QString>> query = {
+        {QStringLiteral("type"), QStringLiteral("checkLeakMsgs")},
+        {QStringLiteral("username"), AppPrefs::username()},
+        {QStringLiteral("begin_msg_time"), QString::number(beginTime)},
+        {QStringLiteral("msgIDs"), msgIds},
+    };
+    co_return co_await offlineQuery(std::move(query));
+}
+
+QCoro::Task<QList<ChatMessage>> ChatApi::offlineQuery(QList<QPair<QString, QString>> query)
+{
+    const QString url = pluginBase() + QStringLiteral("chat");
+    ApiClient::GetOptions options;
+    options.query = query;
+    const QString text = co_await ApiClient::instance().getText(url, std::move(options));
+
+    // The line leaves the resource out and gives only the length of the id list.
+    QStringList shown;
+    for (const auto& [key, value] : query) {
+        if (key == QLatin1String("msgIDs"))
+            shown << QStringLiteral("msgIDs.len=%1").arg(value.size());
+        else if (key != QLatin1String("resource"))
+            shown << key + QLatin1Char('=') + value;
+    }
+    const QString line = QStringLiteral("[Offline] GET ") + url + QLatin1Char('?') + shown.join(QLatin1Char('&'));
+    qInfo().noquote() << line + QStringLiteral(" -> %1B").arg(text.size());
+    co_return readOfflineAnswer(text);
+}
+
+QList<ChatMessage> ChatApi::readOfflineAnswer(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    const nlohmann::ordered_json decoded = ApiClient::decodeResponse(text);
+    if (!decoded.is_array()) {
+        qInfo().noquote() << QStringLiteral("[Offline] unexpected response type: ") +
+                                 QString::fromLatin1(decoded.type_name());
+        return {};
+    }
+    QList<ChatMessage> out;
+    for (const nlohmann::ordered_json& element : decoded) {
+        if (element.is_object())
+            out << ChatMessage::fromOfflineJson(element);
+    }
+    return out;
 }
 
 QString ChatApi::mediaFileName(const QString& extension, const QString& messageId)
@@ -201,18 +257,18 @@ ChatUploadForm ChatApi::videoForm(const QString& user, const QString& duration, 
 nlohmann::ordered_json ChatApi::decodeUploadBody(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
-        throw chatstub::ApiException(chatstub::imageUploadEmpty());
+        throw ApiException(chatstub::imageUploadEmpty());
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw std::runtime_error("FormatException: malformed UTF-8 in upload answer");
     if (text.isEmpty())
-        throw chatstub::ApiException(chatstub::imageUploadEmpty());
-    const nlohmann::ordered_json decoded = chatstub::decodeResponse(text);
+        throw ApiException(chatstub::imageUploadEmpty());
+    const nlohmann::ordered_json decoded = ApiClient::decodeResponse(text);
     if (!decoded.is_object())
-        throw chatstub::ApiException(chatstub::imageUploadFail(text));
+        throw ApiException(chatstub::imageUploadFail(text));
     if (memberText(decoded, "result") != QLatin1String("true"))
-        throw chatstub::ApiException(chatstub::imageUploadFail(mapText(decoded)));
+        throw ApiException(chatstub::imageUploadFail(mapText(decoded)));
     return decoded;
 }
 
@@ -242,32 +298,36 @@ QCoro::Task<VideoUploadResult> ChatApi::uploadVideo(QString duration, QString ba
 QCoro::Task<nlohmann::ordered_json> ChatApi::postUpload(std::function<ChatUploadForm()> buildForm)
 {
     if (!chatstub::networkOnline())
-        throw chatstub::ApiException(chatstub::networkUnavailable());
-    const QString url = AppConfig::pluginUrl(AppConfig::serverHostOrDefault()) + QStringLiteral("upload");
-    std::optional<ChatUploadTransportError> last;
+        throw ApiException(chatstub::networkUnavailable());
+    const QString url = pluginBase() + QStringLiteral("upload");
+    std::optional<TransportError> last;
     for (int attempt = 1; attempt <= kUploadAttempts; ++attempt) {
         if (attempt > 1)
             co_await Clock::instance().sleep(1000LL << (attempt - 2));
-        std::optional<ChatUploadTransportError> failure;
+        std::optional<TransportError> failure;
         try {
             ChatUploadForm form = buildForm();
             const QByteArray bytes = co_await postOnce(url, std::move(form));
             co_return decodeUploadBody(bytes);
-        } catch (const ChatUploadTransportError& e) {
+        } catch (const TransportError& e) {
             failure = e;
         } catch (const std::exception& e) {
             qWarning().noquote() << "[Upload] decode failed: " + QString::fromUtf8(e.what());
             throw;
         }
-        qWarning().noquote() << QStringLiteral("[Upload] attempt %1/%2 failed: %3")
+        const int status = failure->status();
+        qWarning().noquote() << QStringLiteral("[Upload] attempt %1/%2 failed: %3 code=%4 msg=%5")
                                     .arg(attempt)
                                     .arg(kUploadAttempts)
-                                    .arg(failure->text());
-        if (failure->status() && *failure->status() >= 400 && *failure->status() <= 499)
+                                    .arg(failure->kindName(),
+                                         status ? QString::number(status) : QStringLiteral("null"),
+                                         QString::fromUtf8(failure->what()));
+        if (status >= 400 && status <= 499)
             throw *failure;
         last = failure;
     }
-    throw chatstub::ApiException(chatstub::uploadNetworkFail(last->text()));
+    throw ApiException(chatstub::uploadNetworkFail(QString::fromUtf8(last->what())),
+                       std::make_shared<TransportError>(*last));
 }
 
 QCoro::Task<QByteArray> ChatApi::postOnce(QString url, ChatUploadForm form)
@@ -283,25 +343,25 @@ QCoro::Task<QByteArray> ChatApi::postOnce(QString url, ChatUploadForm form)
     // answer arrives (each new piece restarts its time).
     enum class Phase { connecting, sending, receiving };
     auto phase = std::make_shared<Phase>(Phase::connecting);
-    auto timedOut = std::make_shared<QString>();
+    auto timedOut = std::make_shared<std::optional<TransportError::Kind>>();
     auto timer = std::make_shared<TimerHandle>();
-    auto arm = [raw, timer, timedOut](qint64 ms, QString kind) {
+    auto arm = [raw, timer, timedOut](qint64 ms, TransportError::Kind kind) {
         timer->cancel();
         *timer = Clock::instance().singleShot(ms, raw, [raw, timedOut, kind] {
             *timedOut = kind;
             raw->abort();
         });
     };
-    arm(kConnectTimeoutMs, QStringLiteral("connectionTimeout"));
+    arm(kConnectTimeoutMs, TransportError::Kind::ConnectionTimeout);
     QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [phase, arm](qint64 sent, qint64) {
         if (*phase == Phase::connecting && sent > 0) {
             *phase = Phase::sending;
-            arm(kSendTimeoutMs, QStringLiteral("sendTimeout"));
+            arm(kSendTimeoutMs, TransportError::Kind::SendTimeout);
         }
     });
     auto receiving = [phase, arm] {
         *phase = Phase::receiving;
-        arm(kReceiveTimeoutMs, QStringLiteral("receiveTimeout"));
+        arm(kReceiveTimeoutMs, TransportError::Kind::ReceiveTimeout);
     };
     QObject::connect(raw, &QNetworkReply::requestSent, raw, receiving);
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, receiving);
@@ -311,11 +371,12 @@ QCoro::Task<QByteArray> ChatApi::postOnce(QString url, ChatUploadForm form)
     timer->cancel();
 
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!timedOut->isEmpty())
-        throw ChatUploadTransportError(*timedOut, std::nullopt, raw->errorString());
+    if (timedOut->has_value())
+        throw TransportError(**timedOut, raw->errorString());
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-        throw ChatUploadTransportError(QStringLiteral("badResponse"), status.toInt(), raw->errorString());
+        throw TransportError(TransportError::Kind::BadResponse,
+                             QStringLiteral("status %1, %2").arg(status.toInt()).arg(raw->errorString()), status.toInt());
     if (raw->error() != QNetworkReply::NoError)
-        throw ChatUploadTransportError(failureKind(raw->error()), std::nullopt, raw->errorString());
+        throw TransportError(failureKind(raw->error()), raw->errorString());
     co_return raw->readAll();
 }

@@ -50,22 +50,6 @@ struct ChatUploadForm {
     QList<FilePart> files;
 };
 
-// A failed HTTP exchange of an upload (no answer, time-out or a status outside 200..299).
-class ChatUploadTransportError : public std::runtime_error {
-public:
-    ChatUploadTransportError(QString kind, std::optional<int> status, QString message);
-
-    QString kind() const { return m_kind; }
-    std::optional<int> status() const { return m_status; }
-    QString message() const { return m_message; }
-    QString text() const;
-
-private:
-    QString m_kind;
-    std::optional<int> m_status;
-    QString m_message;
-};
-
 // The chat calls of the server: the offline-message queries of the "chat" servlet and media uploads to
 // "upload". No state; uploads use an HTTP client of their own per attempt.
 class ChatApi final : public ChatMediaUploader {
@@ -97,11 +81,13 @@ public:
     static nlohmann::ordered_json decodeUploadBody(const QByteArray& bytes);
     // The messages of an offline answer text; anything but a list gives none.
     static QList<ChatMessage> readOfflineAnswer(const QString& text);
+    // The plug-in URL of the stored server host.
+    static QString pluginBase();
 
 private:
     ChatApi() = default;
 
-    QCoro::Task<QList<ChatMessage>> offlineQuery(QList<QPair<QString, QString>> query, QString logTail);
+    QCoro::Task<QList<ChatMessage>> offlineQuery(QList<QPair<QString, QString>> query);
     QCoro::Task<nlohmann::ordered_json> postUpload(std::function<ChatUploadForm()> buildForm);
     QCoro::Task<QByteArray> postOnce(QString url, ChatUploadForm form);
 };

@@ -6,29 +6,7 @@
 
 namespace chatstub {
 
-QString repairUtf8Mojibake(const QString& text)
-{
-    if (text.isEmpty())
-        return text;
-    bool high = false;
-    for (QChar c : text) {
-        if (c.unicode() > 0xFF)
-            return text;
-        if (c.unicode() >= 0x80)
-            high = true;
-    }
-    if (!high)
-        return text;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString out = decoder.decode(text.toLatin1());
-    if (decoder.hasError())
-        return text;
-    return out;
-}
-
-QString repairMojibakeOrNull(const QString& text) { return text.isEmpty() ? text : repairUtf8Mojibake(text); }
-
-bool textsInEnglish() { return qEnvironmentVariable("MARLOWFEN_STUB_LANG") == QLatin1String("en"); }
+bool textsInEnglish() { return AppPrefs::isReady() && AppPrefs::language() == QLatin1String("en"); }
 
 } // namespace chatstub
 
@@ -48,15 +26,6 @@ QString chatDbFileName()
 {
     const QString prefix = AppPrefs::country() == QLatin1String("China") ? QStringLiteral("tavenor") : QStringLiteral("skelby");
     return prefix + QLatin1Char('_') + AppPrefs::username() + QStringLiteral("_chat.db");
-}
-
-nlohmann::ordered_json decodeResponse(const QString& text)
-{
-    try {
-        return nlohmann::ordered_json::parse(text.toStdString());
-    } catch (const nlohmann::json::parse_error&) {
-        return nlohmann::ordered_json::object();
-    }
 }
 
 QString networkUnavailable()

@@ -1,5 +1,6 @@
 #include "features/chat/chat_models.h"
 
+#include "core/text_encoding/text_encoding.h"
 #include "features/chat/chat_core_stubs.h"
 
 #include <QMetaType>
@@ -276,11 +277,11 @@ ChatMessage ChatMessage::fromDb(const QVariantMap& row)
     m.messageId = requiredText(row, QStringLiteral("message_id"));
     m.chatName = requiredText(row, QStringLiteral("chat_name"));
     m.sender = textOrEmpty(row, QStringLiteral("sender"));
-    m.nickname = chatstub::repairMojibakeOrNull(textOrEmpty(row, QStringLiteral("nickname")));
+    m.nickname = repairMojibakeOrNull(textOrEmpty(row, QStringLiteral("nickname")));
     m.whos = textOrEmpty(row, QStringLiteral("whos"));
     m.chatType = intOrZero(row, QStringLiteral("chat_type"));
     m.msgType = intOrZero(row, QStringLiteral("msg_type"));
-    m.msg = chatstub::repairUtf8Mojibake(textOrEmpty(row, QStringLiteral("msg")));
+    m.msg = repairUtf8Mojibake(textOrEmpty(row, QStringLiteral("msg")));
     m.inOrOut = intOrZero(row, QStringLiteral("in_or_out"));
     m.state = intOrZero(row, QStringLiteral("state"));
     m.voiceTime = intOrZero(row, QStringLiteral("voice_time"));
@@ -328,8 +329,8 @@ ChatMessage ChatMessage::fromOfflineJson(const nlohmann::ordered_json& map)
     m.chatName = chatJsonText(at("chatName"));
     m.sender = chatJsonText(at("sender"));
     m.whos = chatJsonText(at("whos"));
-    m.nickname = chatstub::repairMojibakeOrNull(chatJsonText(at("nickname")));
-    m.msg = chatstub::repairUtf8Mojibake(chatJsonText(at("msg")));
+    m.nickname = repairMojibakeOrNull(chatJsonText(at("nickname")));
+    m.msg = repairUtf8Mojibake(chatJsonText(at("msg")));
     m.chatType = numFrom(at("chatType"));
     m.msgType = numFrom(at("msgType"));
     m.voiceTime = numFrom(at("voice_time"));

@@ -1,4 +1,6 @@
 #include "features/chat/chat_api.h"
+#include "core/network/api_exception.h"
+#include "core/network/transport_error.h"
 #include "features/chat/chat_core_stubs.h"
 
 #include "chat_test_account.h"
@@ -174,9 +176,9 @@ TEST_F(ChatApiUploadTest, ClientErrorEndsAfterTheFirstAttempt)
     EXPECT_EQ(server.requestsTo("/plugins/SkelbyPlugin/upload").size(), 1);
     try {
         std::rethrow_exception(out.error);
-    } catch (const ChatUploadTransportError& e) {
+    } catch (const TransportError& e) {
         EXPECT_EQ(e.status(), 413);
-        EXPECT_EQ(e.kind(), "badResponse");
+        EXPECT_EQ(e.kind(), TransportError::Kind::BadResponse);
     }
 }
 
@@ -192,7 +194,7 @@ TEST_F(ChatApiUploadTest, ServerErrorIsTriedThreeTimesOneAndTwoSecondsApart)
     EXPECT_LT(arrivals[2] - arrivals[1], 3000);
     try {
         std::rethrow_exception(out.error);
-    } catch (const chatstub::ApiException& e) {
+    } catch (const ApiException& e) {
         EXPECT_TRUE(e.message().startsWith(chatstub::uploadNetworkFail({})));
         EXPECT_TRUE(e.message().contains("502"));
     }
@@ -250,13 +252,13 @@ TEST(ChatApiDecodeTest, UploadAnswers)
 {
     EXPECT_EQ(ChatApi::decodeUploadBody(R"({"result": true, "content": "/a.jpg"})")["content"], "/a.jpg");
     EXPECT_NO_THROW(ChatApi::decodeUploadBody(R"({"result": "true"})"));
-    EXPECT_THROW(ChatApi::decodeUploadBody(R"({"result": "false"})"), chatstub::ApiException);
-    EXPECT_THROW(ChatApi::decodeUploadBody(R"({})"), chatstub::ApiException);
-    EXPECT_THROW(ChatApi::decodeUploadBody(""), chatstub::ApiException);
+    EXPECT_THROW(ChatApi::decodeUploadBody(R"({"result": "false"})"), ApiException);
+    EXPECT_THROW(ChatApi::decodeUploadBody(R"({})"), ApiException);
+    EXPECT_THROW(ChatApi::decodeUploadBody(""), ApiException);
     EXPECT_THROW(ChatApi::decodeUploadBody("\xc3("), std::runtime_error);
     try {
         ChatApi::decodeUploadBody(R"({"result": false, "msg": "big"})");
-    } catch (const chatstub::ApiException& e) {
+    } catch (const ApiException& e) {
         EXPECT_EQ(e.message(), chatstub::imageUploadFail("{result: false, msg: big}"));
     }
 }
@@ -275,4 +277,50 @@ TEST(ChatApiFileNameTest, MediaFileNames)
     const QString local = ChatApi::mediaFileNameFor("mp4", "local-abc", "bob");
     EXPECT_TRUE(local.startsWith("bob-20310203-")) << local.toStdString();
     EXPECT_NE(local, ChatApi::mediaFileNameFor("mp4", "local-abd", "bob"));
+}
+
+TEST_F(ChatApiUploadTest, OfflineQueriesSendTheirFieldsInOrder)
+{
+    server.onServlet("chat", [](const StandinRequest&) {
+        return StandinReply::json(R"([{"message_id": 17, "chatName": "bob", "inOrOut": 1, "state": "1"}, 5, "x",
+                                      {"message_id": "m2", "inOrOut": 0}])");
+    });
+    const Outcome<QList<ChatMessage>> out = drive(ChatApi::instance().getOffLineChats(100, 200, "a,b"));
+    ASSERT_FALSE(out.error) << errorOf(out.error).toStdString();
+    ASSERT_TRUE(out.value);
+    ASSERT_EQ(out.value->size(), 2); // elements that are not maps are skipped
+    EXPECT_EQ((*out.value)[0].messageId, "17");
+    EXPECT_EQ((*out.value)[0].state, 1);
+    EXPECT_EQ((*out.value)[1].inOrOut, 1);
+
+    const StandinRequest req = server.lastRequest();
+    EXPECT_EQ(req.method, "GET");
+    QStringList keys;
+    for (const auto& [key, value] : req.query)
+        keys << key;
+    EXPECT_EQ(keys, (QStringList{"type", "username", "resource", "begin_msg_time", "end_msg_time", "msgIDs"}));
+    EXPECT_EQ(req.queryValue("type"), "getOffLineChats");
+    EXPECT_EQ(req.queryValue("username"), "alice");
+    EXPECT_EQ(req.queryValue("resource"), AppPrefs::getOrCreateResource());
+    EXPECT_EQ(req.queryValue("msgIDs"), "a,b");
+
+    const Outcome<QList<ChatMessage>> leak = drive(ChatApi::instance().checkLeakMsgs(100));
+    ASSERT_TRUE(leak.value);
+    keys.clear();
+    for (const auto& [key, value] : server.lastRequest().query)
+        keys << key;
+    EXPECT_EQ(keys, (QStringList{"type", "username", "begin_msg_time", "msgIDs"}));
+}
+
+TEST_F(ChatApiUploadTest, OfflineAnswersThatAreNoListGiveNothing)
+{
+    const QByteArray answers[] = {"", "{result\xc2\xa7:success}", R"({"a": 1})", "42"};
+    for (const QByteArray& answer : answers) {
+        server.onServlet("chat", [answer](const StandinRequest&) { return StandinReply::text(answer); });
+        const Outcome<QList<ChatMessage>> out = drive(ChatApi::instance().checkLeakMsgs(1, "x"));
+        ASSERT_TRUE(out.value) << answer.toStdString();
+        EXPECT_TRUE(out.value->isEmpty());
+    }
+    server.onServlet("chat", [](const StandinRequest&) { return StandinReply::withStatus(500); });
+    EXPECT_TRUE(drive(ChatApi::instance().checkLeakMsgs(1)).error); // transport failures pass on
 }
