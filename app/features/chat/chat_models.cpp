@@ -1,6 +1,7 @@
 #include "features/chat/chat_models.h"
 
 #include "core/text_encoding/text_encoding.h"
+#include "core/utils/lenient.h"
 #include "features/chat/chat_core_stubs.h"
 
 #include <QMetaType>
@@ -102,21 +103,6 @@ std::optional<ChatMessageType> shareTypeByContent(const QString& body)
     if (isHappinessShare(body))
         return ChatMessageType::happy;
     return std::nullopt;
-}
-
-QString textOrEmpty(const QVariantMap& row, const QString& key)
-{
-    return chatValueText(row.value(key));
-}
-
-qint64 intOrZero(const QVariantMap& row, const QString& key)
-{
-    const QVariant v = row.value(key);
-    if (!v.isValid() || v.isNull())
-        return 0;
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    return ok ? n : 0;
 }
 
 QString requiredText(const QVariantMap& row, const QString& key)
@@ -276,19 +262,23 @@ ChatMessage ChatMessage::fromDb(const QVariantMap& row)
     ChatMessage m;
     m.messageId = requiredText(row, QStringLiteral("message_id"));
     m.chatName = requiredText(row, QStringLiteral("chat_name"));
-    m.sender = textOrEmpty(row, QStringLiteral("sender"));
-    m.nickname = repairMojibakeOrNull(textOrEmpty(row, QStringLiteral("nickname")));
-    m.whos = textOrEmpty(row, QStringLiteral("whos"));
-    m.chatType = intOrZero(row, QStringLiteral("chat_type"));
-    m.msgType = intOrZero(row, QStringLiteral("msg_type"));
-    m.msg = repairUtf8Mojibake(textOrEmpty(row, QStringLiteral("msg")));
-    m.inOrOut = intOrZero(row, QStringLiteral("in_or_out"));
-    m.state = intOrZero(row, QStringLiteral("state"));
-    m.voiceTime = intOrZero(row, QStringLiteral("voice_time"));
-    m.createTime = intOrZero(row, QStringLiteral("create_time"));
-    m.editTime = intOrZero(row, QStringLiteral("edit_time"));
+    m.sender = chatRowText(row, QStringLiteral("sender"));
+    m.nickname = repairMojibakeOrNull(chatRowText(row, QStringLiteral("nickname")));
+    m.whos = chatRowText(row, QStringLiteral("whos"));
+    m.chatType = chatRowInt(row, QStringLiteral("chat_type"));
+    m.msgType = chatRowInt(row, QStringLiteral("msg_type"));
+    m.msg = repairUtf8Mojibake(chatRowText(row, QStringLiteral("msg")));
+    m.inOrOut = chatRowInt(row, QStringLiteral("in_or_out"));
+    m.state = chatRowInt(row, QStringLiteral("state"));
+    m.voiceTime = chatRowInt(row, QStringLiteral("voice_time"));
+    m.createTime = chatRowInt(row, QStringLiteral("create_time"));
+    m.editTime = chatRowInt(row, QStringLiteral("edit_time"));
     return m;
 }
+
+QString chatRowText(const QVariantMap& row, const QString& key) { return chatValueText(row.value(key)); }
+
+qint64 chatRowInt(const QVariantMap& row, const QString& key) { return numFrom(row.value(key)); }
 
 QString chatNonNullText(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
 

@@ -121,6 +121,9 @@ struct Conversation {
 
 // Text form of a row value: none as the empty text, integral numbers without fraction.
 QString chatValueText(const QVariant& value);
+// Readers of database rows: a missing or NULL text is empty, a missing or NULL integer 0.
+QString chatRowText(const QVariantMap& row, const QString& key);
+qint64 chatRowInt(const QVariantMap& row, const QString& key);
 // The text itself, or a non-null empty text (a null one would bind as SQL NULL).
 QString chatNonNullText(const QString& text);
 // Text form of a decoded answer value: texts as they are, numbers in decimal, none as the empty text.

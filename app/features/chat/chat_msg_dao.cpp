@@ -2,6 +2,7 @@
 
 #include "core/storage/app_prefs.h"
 #include "core/utils/clock.h"
+#include "core/utils/lenient.h"
 #include "features/chat/chat_core_stubs.h"
 
 #include <QHash>
@@ -78,13 +79,6 @@ const QString kConversationList = QStringLiteral(
     "FROM chat_conv c JOIN chat_msg m ON m.whos = c.whos AND m.chat_name = c.chat_name "
     "AND m.create_time = c.last_time AND m.msg IS NOT NULL AND m.msg <> '' "
     "WHERE c.whos = ?1 ORDER BY c.last_time DESC");
-
-qint64 intOf(const QVariant& v)
-{
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    return ok ? n : 0;
-}
 
 } // namespace
 
@@ -233,7 +227,7 @@ QCoro::Task<qint64> ChatMsgDao::getAllUnreadCount()
                                        "AND state = 1 AND msg IS NOT NULL AND msg <> ''");
     const QVariantList args = {account()};
     const QList<QVariantMap> rows = co_await db().query(sql, args);
-    co_return rows.isEmpty() ? 0 : intOf(rows.first().value(QStringLiteral("c")));
+    co_return rows.isEmpty() ? 0 : numFrom(rows.first().value(QStringLiteral("c")));
 }
 
 QCoro::Task<qint64> ChatMsgDao::getMsgLastTime()
@@ -241,7 +235,7 @@ QCoro::Task<qint64> ChatMsgDao::getMsgLastTime()
     const QString sql = QStringLiteral("SELECT MAX(create_time) AS last_time FROM chat_msg WHERE whos = ?");
     const QVariantList args = {account()};
     const QList<QVariantMap> rows = co_await db().query(sql, args);
-    co_return rows.isEmpty() ? 0 : intOf(rows.first().value(QStringLiteral("last_time")));
+    co_return rows.isEmpty() ? 0 : numFrom(rows.first().value(QStringLiteral("last_time")));
 }
 
 QCoro::Task<ChatMsgIdPage> ChatMsgDao::idPage(QString sql, qint64 time)
@@ -256,7 +250,7 @@ QCoro::Task<ChatMsgIdPage> ChatMsgDao::idPage(QString sql, qint64 time)
     for (const QVariantMap& row : rows)
         ids << chatValueText(row.value(QStringLiteral("message_id")));
     page.ids = ids.join(QLatin1Char(','));
-    page.time = intOf(rows.last().value(QStringLiteral("create_time")));
+    page.time = numFrom(rows.last().value(QStringLiteral("create_time")));
     co_return page;
 }
 
@@ -289,7 +283,7 @@ QCoro::Task<QList<Conversation>> ChatMsgDao::getConversations()
         if (m.chatType == 0 && blocked.contains(m.chatName))
             continue;
         const QString title = (m.chatType != 1 && m.inOrOut == 0 && !m.nickname.isEmpty()) ? m.nickname : m.chatName;
-        Conversation entry{m.chatName, title, QStringLiteral(""), m, intOf(row.value(QStringLiteral("unread")))};
+        Conversation entry{m.chatName, title, QStringLiteral(""), m, numFrom(row.value(QStringLiteral("unread")))};
         const auto seen = at.constFind(m.chatName);
         if (seen != at.constEnd()) {
             out[*seen] = entry;

@@ -2,22 +2,6 @@
 
 #include "features/chat/chat_models.h"
 
-namespace {
-
-QString text(const QVariantMap& row, const QString& key) { return chatValueText(row.value(key)); }
-
-qint64 integer(const QVariantMap& row, const QString& key)
-{
-    const QVariant v = row.value(key);
-    if (!v.isValid() || v.isNull())
-        return 0;
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    return ok ? n : 0;
-}
-
-} // namespace
-
 const QStringList& ChatPendingItem::columns()
 {
     static const QStringList cols = {
@@ -34,22 +18,22 @@ const QStringList& ChatPendingItem::columns()
 ChatPendingItem ChatPendingItem::fromDb(const QVariantMap& row)
 {
     ChatPendingItem item;
-    item.id = text(row, QStringLiteral("id"));
-    item.chatName = text(row, QStringLiteral("chat_name"));
-    item.chatType = integer(row, QStringLiteral("chat_type"));
-    item.msgType = integer(row, QStringLiteral("msg_type"));
-    item.localPath = text(row, QStringLiteral("local_path"));
-    item.fileName = text(row, QStringLiteral("file_name"));
-    item.thumbPath = text(row, QStringLiteral("thumb_path"));
-    item.duration = text(row, QStringLiteral("duration"));
-    item.voiceTime = integer(row, QStringLiteral("voice_time"));
-    item.title = text(row, QStringLiteral("title"));
-    item.limitTime = integer(row, QStringLiteral("limit_time"));
-    item.content = text(row, QStringLiteral("content"));
-    item.stage = integer(row, QStringLiteral("stage"));
-    item.retryCount = integer(row, QStringLiteral("retry_count"));
-    item.nextAttemptAt = integer(row, QStringLiteral("next_attempt_at"));
-    item.createTime = integer(row, QStringLiteral("create_time"));
+    item.id = chatRowText(row, QStringLiteral("id"));
+    item.chatName = chatRowText(row, QStringLiteral("chat_name"));
+    item.chatType = chatRowInt(row, QStringLiteral("chat_type"));
+    item.msgType = chatRowInt(row, QStringLiteral("msg_type"));
+    item.localPath = chatRowText(row, QStringLiteral("local_path"));
+    item.fileName = chatRowText(row, QStringLiteral("file_name"));
+    item.thumbPath = chatRowText(row, QStringLiteral("thumb_path"));
+    item.duration = chatRowText(row, QStringLiteral("duration"));
+    item.voiceTime = chatRowInt(row, QStringLiteral("voice_time"));
+    item.title = chatRowText(row, QStringLiteral("title"));
+    item.limitTime = chatRowInt(row, QStringLiteral("limit_time"));
+    item.content = chatRowText(row, QStringLiteral("content"));
+    item.stage = chatRowInt(row, QStringLiteral("stage"));
+    item.retryCount = chatRowInt(row, QStringLiteral("retry_count"));
+    item.nextAttemptAt = chatRowInt(row, QStringLiteral("next_attempt_at"));
+    item.createTime = chatRowInt(row, QStringLiteral("create_time"));
     return item;
 }
 
