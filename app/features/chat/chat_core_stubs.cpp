@@ -22,12 +22,6 @@ QString pick(const char* en, const char* zh) { return QString::fromUtf8(textsInE
 
 bool networkOnline() { return onlineFlag(); }
 void setNetworkOnline(bool online) { onlineFlag() = online; }
-QString chatDbFileName()
-{
-    const QString prefix = AppPrefs::country() == QLatin1String("China") ? QStringLiteral("tavenor") : QStringLiteral("skelby");
-    return prefix + QLatin1Char('_') + AppPrefs::username() + QStringLiteral("_chat.db");
-}
-
 QString networkUnavailable()
 {
     return pick("Network unavailable, will retry automatically", "网络不可用，等待网络恢复自动重试");

@@ -10,7 +10,6 @@ bool textsInEnglish();
 
 bool networkOnline();
 void setNetworkOnline(bool online);
-QString chatDbFileName();
 
 QString networkUnavailable();
 QString uploadNetworkFail(const QString& error);

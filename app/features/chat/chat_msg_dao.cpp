@@ -3,7 +3,6 @@
 #include "core/storage/app_prefs.h"
 #include "core/utils/clock.h"
 #include "core/utils/lenient.h"
-#include "features/chat/chat_core_stubs.h"
 
 #include <QHash>
 
@@ -112,35 +111,26 @@ const Database& ChatMsgDao::db() const
 
 QCoro::Task<> ChatMsgDao::open()
 {
-    const QString name = chatstub::chatDbFileName();
-    if (m_db.isOpen() && m_fileName == name)
-        co_return;
-    if (m_db.isOpen()) {
-        Database old = std::exchange(m_db, Database());
-        co_await old.close();
+    const QString before = m_store.openPath();
+    try {
+        const Database current = co_await m_store.use();
+        const bool same = m_db.isOpen() && m_store.openPath() == before;
+        m_db = current;
+        if (same)
+            co_return;
+    } catch (...) {
+        m_db = Database(); // the store has no database until an open succeeds
+        throw;
     }
-    m_fileName = name;
-    // Arguments of awaited calls are kept in locals throughout: GCC 12 may destroy temporaries there twice.
-    DbSchema shape = schema();
-    Database opened = co_await Database::open(name, std::move(shape));
-    if (m_db.isOpen()) {
-        // Another open finished meanwhile; keep one handle.
-        co_await opened.close();
-        co_return;
-    }
-    m_db = opened;
-    const QStringList pragmas = {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA busy_timeout=5000")};
+    // A replaced row must refresh its old conversation too (recursive triggers).
+    const QStringList pragmas = {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA busy_timeout=5000"),
+                                 QStringLiteral("PRAGMA recursive_triggers=ON")};
     for (const QString& pragma : pragmas) {
         try {
             co_await m_db.query(pragma);
         } catch (const std::exception&) {
             // The store works without them.
         }
-    }
-    // A replaced row must refresh its old conversation too.
-    try {
-        co_await m_db.query(QStringLiteral("PRAGMA recursive_triggers=ON"));
-    } catch (const std::exception&) {
     }
     const QList<DbStatement> listSupport = conversationIndexStatements();
     co_await m_db.batch(listSupport);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/account_database.h"
 #include "core/storage/database.h"
 #include "features/chat/chat_media_queue.h"
 #include "features/chat/chat_models.h"
@@ -35,8 +36,8 @@ public:
     static DbSchema schema();
 
     QCoro::Task<> open() override;
-    // The file name the store is open on (empty before the first successful open).
-    QString fileName() const { return m_fileName; }
+    // The path of the file the store is open on (empty before the first successful open).
+    QString fileName() const { return m_db.isOpen() ? m_store.openPath() : QString(); }
     bool isOpen() const { return m_db.isOpen(); }
 
     QCoro::Task<> saveMessage(ChatMessage message);
@@ -68,6 +69,7 @@ private:
     static DbStatement insertMessage(const ChatMessage& message, const QString& account);
     QCoro::Task<ChatMsgIdPage> idPage(QString sql, qint64 time);
 
+    // Names the account's file and refuses user names that could leave the databases folder.
+    AccountDatabase m_store{QStringLiteral("chat.db"), schema()};
     Database m_db;
-    QString m_fileName;
 };

@@ -1,4 +1,3 @@
-#include "features/chat/chat_core_stubs.h"
 #include "features/chat/chat_msg_dao.h"
 
 #include "chat_queue_fakes.h"
@@ -8,6 +7,7 @@
 
 #include "core/storage/database_factory.h"
 #include "core/storage/db_error.h"
+#include "core/storage/db_naming.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -73,7 +73,7 @@ protected:
         DbSchema old;
         old.version = version;
         old.onCreate = {create};
-        Database db = *runTask(Database::open(chatstub::chatDbFileName(), old));
+        Database db = *runTask(Database::open(DbNaming::file("chat.db"), old));
         runTask(db.execute("INSERT INTO chat_msg (message_id, chat_name, sender, whos, msg, create_time) "
                            "VALUES ('m1', 'bob', 'bob', 'alice', 'old', 5)"));
         runVoidTask(db.close());
@@ -108,7 +108,7 @@ TEST_F(ChatMsgDaoTest, EmptyDatabase)
 TEST_F(ChatMsgDaoTest, FileIsInWalModeWithBusyTimeout)
 {
     open(dao);
-    Database same = *runTask(Database::open(chatstub::chatDbFileName()));
+    Database same = *runTask(Database::open(DbNaming::file("chat.db")));
     EXPECT_EQ(runTask(same.query("PRAGMA journal_mode"))->first().first().toString(), "wal");
     EXPECT_EQ(runTask(same.query("PRAGMA busy_timeout"))->first().first().toInt(), 5000);
     runVoidTask(same.close());
@@ -154,7 +154,7 @@ TEST_F(ChatMsgDaoTest, SaveFillsTheAccountAndReplaces)
 TEST_F(ChatMsgDaoTest, BatchIsAllOrNothing)
 {
     open(dao);
-    Database same = *runTask(Database::open(chatstub::chatDbFileName()));
+    Database same = *runTask(Database::open(DbNaming::file("chat.db")));
     runTask(same.execute("CREATE TRIGGER no_bad BEFORE INSERT ON chat_msg WHEN NEW.message_id = 'bad' "
                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     runVoidTask(same.close());
@@ -293,10 +293,14 @@ TEST_F(ChatMsgDaoTest, OpenFollowsTheAccount)
 
     useChatAccount(QStringLiteral("carol"));
     open(dao);
-    EXPECT_EQ(dao.fileName(), "tavenor_carol_chat.db");
+    EXPECT_EQ(dao.fileName(), dir.filePath("tavenor_carol_chat.db"));
     EXPECT_EQ(*runTask(Database::openConnectionCount()), before);
     EXPECT_TRUE(runTask(dao.getMessages("bob"))->isEmpty());
     EXPECT_TRUE(QFile::exists(dir.filePath("tavenor_alice_chat.db")));
+
+    useChatAccount(QStringLiteral("../../evil")); // a user name must not lead out of the folder
+    EXPECT_THROW(runVoidTask(dao.open()), DbError);
+    EXPECT_THROW(runTask(dao.getMessages("bob")), std::logic_error);
 }
 
 TEST_F(ChatMsgDaoTest, QueuedItemsSurviveARestart)
