@@ -3,6 +3,7 @@
 #include "core/config/app_config.h"
 #include "core/network/api_client.h"
 #include "core/network/api_exception.h"
+#include "core/network/network_monitor.h"
 #include "core/network/transport_error.h"
 #include "core/storage/app_prefs.h"
 #include "core/utils/clock.h"
@@ -297,7 +298,7 @@ QCoro::Task<VideoUploadResult> ChatApi::uploadVideo(QString duration, QString ba
 
 QCoro::Task<nlohmann::ordered_json> ChatApi::postUpload(std::function<ChatUploadForm()> buildForm)
 {
-    if (!chatstub::networkOnline())
+    if (!NetworkMonitor::instance()->online())
         throw ApiException(chatstub::networkUnavailable());
     const QString url = pluginBase() + QStringLiteral("upload");
     std::optional<TransportError> last;

@@ -12,16 +12,9 @@ bool textsInEnglish() { return AppPrefs::isReady() && AppPrefs::language() == QL
 
 namespace chatstub {
 namespace {
-bool& onlineFlag()
-{
-    static bool b = true;
-    return b;
-}
 QString pick(const char* en, const char* zh) { return QString::fromUtf8(textsInEnglish() ? en : zh); }
 } // namespace
 
-bool networkOnline() { return onlineFlag(); }
-void setNetworkOnline(bool online) { onlineFlag() = online; }
 QString networkUnavailable()
 {
     return pick("Network unavailable, will retry automatically", "网络不可用，等待网络恢复自动重试");

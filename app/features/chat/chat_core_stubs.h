@@ -8,8 +8,6 @@
 namespace chatstub {
 bool textsInEnglish();
 
-bool networkOnline();
-void setNetworkOnline(bool online);
 
 QString networkUnavailable();
 QString uploadNetworkFail(const QString& error);

@@ -1,5 +1,6 @@
 #include "features/chat/chat_media_queue.h"
 
+#include "core/network/network_monitor.h"
 #include "core/utils/async.h"
 
 #include <QDebug>
@@ -45,7 +46,28 @@ void cleanupThumb(const QString& thumbPath)
     QFile::remove(thumbPath);
 }
 
+class MonitorNetworkStatus final : public ChatNetworkStatus {
+public:
+    bool isOnline() const override { return NetworkMonitor::instance()->online(); }
+    void refreshNow() override
+    {
+        spawn([]() -> QCoro::Task<> { co_await NetworkMonitor::instance()->refresh(true); }(),
+              QStringLiteral("[MediaQueue] network refresh"));
+    }
+    QMetaObject::Connection onChanged(QObject* context, std::function<void()> fn) override
+    {
+        return QObject::connect(NetworkMonitor::instance(), &NetworkMonitor::onlineChanged, context,
+                                [fn = std::move(fn)](bool) { fn(); });
+    }
+};
+
 } // namespace
+
+ChatNetworkStatus& appNetworkStatus()
+{
+    static MonitorNetworkStatus status;
+    return status;
+}
 
 ChatMediaQueue::ChatMediaQueue(ChatMediaQueueDeps deps, QObject* parent)
     : QObject(parent)

@@ -67,6 +67,9 @@ public:
     virtual QMetaObject::Connection onChanged(QObject* context, std::function<void()> fn) = 0;
 };
 
+// The app-wide network monitor seen as the queue's network status.
+ChatNetworkStatus& appNetworkStatus();
+
 struct ChatMediaQueueDeps {
     ChatPendingStore* store = nullptr;
     ChatMediaUploader* uploader = nullptr;

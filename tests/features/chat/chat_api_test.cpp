@@ -1,5 +1,7 @@
 #include "features/chat/chat_api.h"
 #include "core/network/api_exception.h"
+#include "core/network/network_monitor.h"
+#include "core/network/network_probe_io.h"
 #include "core/network/transport_error.h"
 #include "features/chat/chat_core_stubs.h"
 
@@ -23,6 +25,17 @@
 
 namespace {
 
+// A DNS that knows no host.
+class EmptyResolver final : public HostResolver {
+public:
+    int lookup(const QString&, std::function<void(const QList<QHostAddress>&)> done) override
+    {
+        done({});
+        return 1;
+    }
+    void abort(int) override {}
+};
+
 constexpr qint64 kStart = 1'700'000'000'000;
 
 template <typename T>
@@ -44,11 +57,17 @@ protected:
         ASSERT_TRUE(server.isListening());
         useChatAccount(QStringLiteral("alice"));
         ASSERT_TRUE(runVoidTask(AppPrefs::setServerHost(server.host())));
-        chatstub::setNetworkOnline(true);
         QObject::connect(&server, &StandinServer::requestReceived, &server,
                          [this](const StandinRequest&) { arrivals << clock.nowMs() - kStart; });
     }
-    void TearDown() override { chatstub::setNetworkOnline(true); }
+    void TearDown() override { setOnline(true); }
+
+    // The app's network monitor after a probe whose look-up finds the host, or nothing.
+    static void setOnline(bool online)
+    {
+        setHostResolver(online ? nullptr : std::make_shared<EmptyResolver>());
+        ASSERT_EQ(runTask(NetworkMonitor::instance()->refresh(true)), online);
+    }
 
     QString file(const QString& name, const QByteArray& data = "bytes")
     {
@@ -213,7 +232,7 @@ TEST_F(ChatApiUploadTest, RecoversOnTheThirdAttempt)
 
 TEST_F(ChatApiUploadTest, OfflineSendsNothing)
 {
-    chatstub::setNetworkOnline(false);
+    setOnline(false);
     const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(file("p.jpg"), "n.jpg", "img"));
     ASSERT_TRUE(out.error);
     EXPECT_EQ(errorOf(out.error), chatstub::networkUnavailable());
