@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The state of a login attempt for the login page. One per app; the page disables its controls while loading.
+// UI thread only.
+class LoginController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(Status status READ status NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    Q_PROPERTY(bool accountNotFound READ accountNotFound NOTIFY changed)
+    Q_PROPERTY(bool locked READ locked NOTIFY changed)
+
+public:
+    enum class Status { Idle, Loading, Success, Error };
+    Q_ENUM(Status)
+
+    static LoginController& instance();
+    static LoginController* create(QQmlEngine*, QJSEngine*);
+
+    Status status() const { return m_status; }
+    // Null when there is nothing to show.
+    QString errorMessage() const { return m_errorMessage; }
+    bool accountNotFound() const { return m_accountNotFound; }
+    bool locked() const { return m_locked; }
+
+    // True when the member is now logged in. Never throws; every failure ends in Error with its message.
+    QCoro::Task<bool> login(QString mobile, QString password, QString serverHost, QString zone);
+    // For the page: runs login without awaiting it; the outcome arrives through the properties.
+    Q_INVOKABLE void startLogin(const QString& mobile, const QString& password, const QString& serverHost,
+                                const QString& zone);
+
+    // Back to the state at creation (tests).
+    void reset();
+
+signals:
+    void changed();
+
+private:
+    LoginController() = default;
+
+    bool fail(QString message);
+
+    Status m_status = Status::Idle;
+    QString m_errorMessage;
+    bool m_accountNotFound = false;
+    bool m_locked = false;
+};

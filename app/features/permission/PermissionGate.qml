@@ -1,0 +1,25 @@
+import QtQuick
+import Marlowfen
+
+// Shows what `content` makes only while the rule passes; otherwise an empty box of no size.
+Item {
+    id: gate
+
+    property alias rule: gateState.rule
+    property alias label: gateState.label
+    property Component content
+
+    implicitWidth: loader.item ? loader.implicitWidth : 0
+    implicitHeight: loader.item ? loader.implicitHeight : 0
+
+    PermissionGateState {
+        id: gateState
+    }
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        active: gateState.allowed
+        sourceComponent: gate.content
+    }
+}
