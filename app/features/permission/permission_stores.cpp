@@ -1,5 +1,7 @@
 #include "permission_stores.h"
 
+#include "features/contacts/contact_dao.h"
+
 namespace {
 
 std::unique_ptr<PermissionStores>& slot()
@@ -10,12 +12,23 @@ std::unique_ptr<PermissionStores>& slot()
 
 } // namespace
 
-QCoro::Task<std::optional<PermissionStores::RoomInfo>> PermissionStores::getRoom(QString, QString)
+QCoro::Task<std::optional<PermissionStores::RoomInfo>> PermissionStores::getRoom(QString roomName, QString owner)
 {
-    co_return std::nullopt;
+    ContactDao& dao = ContactDao::instance();
+    co_await dao.open();
+    const std::optional<Room> room = co_await dao.getRoom(roomName, owner);
+    if (!room)
+        co_return std::nullopt;
+    co_return RoomInfo{room->members, room->closeChat, room->canChat};
 }
 
-QCoro::Task<bool> PermissionStores::isMyFriend(QString, QString) { co_return false; }
+QCoro::Task<bool> PermissionStores::isMyFriend(QString me, QString peer)
+{
+    ContactDao& dao = ContactDao::instance();
+    co_await dao.open();
+    const bool known = co_await dao.isMyFriend(me, peer);
+    co_return known;
+}
 
 QCoro::Task<bool> PermissionStores::hasConversation(QString) { co_return false; }
 

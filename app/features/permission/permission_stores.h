@@ -7,9 +7,9 @@
 
 #include <qcoro/qcorotask.h>
 
-// The local room, friend and chat tables that the permission rules read. Until the contact and chat stores are
-// installed here, no room or friend is known and no conversation exists, so the rules fall back to the member's
-// own switches. Errors of a store reach the rule's caller.
+// The local room, friend and chat tables that the permission rules read: rooms and friends from the contact store.
+// The chat store is wired in here when it lands; until then no conversation is known, so a one-to-one chat needs
+// single_chat or a friendship. Errors of a store reach the rule's caller.
 class PermissionStores {
 public:
     struct RoomInfo {

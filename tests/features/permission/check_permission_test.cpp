@@ -9,6 +9,7 @@
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "support/standin_server.h"
 
 #include <QSignalSpy>
 
@@ -304,6 +305,28 @@ TEST_F(RefreshTest, LaterCallersShareTheRefreshInFlight)
     EXPECT_TRUE(secondDone);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(raised.count(), 1);
+}
+
+// The profile call behind the refresh: an answer without a user name is a failed refresh.
+TEST_F(PermissionTest, RefreshFromTheProfileCall)
+{
+    CheckPermission::resetRefreshState();
+    StandinServer server;
+    ASSERT_TRUE(server.isListening());
+    runVoidTask(AppPrefs::setServerHost(server.host()));
+    QByteArray body = R"({"nickname":"Me","can_save":1})";
+    server.onServlet("user", [&body](const StandinRequest&) { return StandinReply::json(body); });
+    QSignalSpy raised(&PermissionVersion::instance(), &PermissionVersion::changed);
+
+    runVoidTask(CheckPermission::refreshSelfPerm());
+    EXPECT_EQ(raised.count(), 0);
+    EXPECT_FALSE(ask(CheckPermission::checkCanSave()));
+
+    body = R"({"username":"me","roleid":0,"can_save":1})";
+    runVoidTask(CheckPermission::refreshSelfPerm());
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(raised.count(), 1);
+    EXPECT_TRUE(ask(CheckPermission::checkCanSave()));
 }
 
 } // namespace
