@@ -1,6 +1,7 @@
 #include "features/permission/check_permission.h"
 
 #include "core/storage/app_prefs.h"
+#include "features/contacts/contact_dao.h"
 #include "features/contacts/user_dao.h"
 #include "features/login/self_records_source.h"
 #include "features/permission/permission_stores.h"
@@ -305,6 +306,32 @@ TEST_F(RefreshTest, LaterCallersShareTheRefreshInFlight)
     EXPECT_TRUE(secondDone);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(raised.count(), 1);
+}
+
+// The rules on the real contact store.
+TEST_F(PermissionTest, ChatRulesOnTheContactStore)
+{
+    PermissionStores::install(nullptr);
+    saveUser("me");
+    ContactDao& contacts = ContactDao::instance();
+    runVoidTask(contacts.open());
+    Room closed;
+    closed.roomName = "closed_group";
+    closed.whos = "me";
+    closed.closeChat = 1;
+    closed.canChat = "bob";
+    runVoidTask(contacts.saveRoom(closed));
+    Friend link;
+    link.friendId = "f1";
+    link.username = "me";
+    link.friendUser = "pal";
+    runVoidTask(contacts.saveFriend(link));
+
+    EXPECT_FALSE(ask(CheckPermission::checkCanChat("closed_group")));
+    EXPECT_TRUE(ask(CheckPermission::checkCanChat("other_group")));
+    EXPECT_TRUE(ask(CheckPermission::checkCanChat("pal")));
+    EXPECT_FALSE(ask(CheckPermission::checkCanChat("stranger")));
+    runVoidTask(contacts.close());
 }
 
 // The profile call behind the refresh: an answer without a user name is a failed refresh.
