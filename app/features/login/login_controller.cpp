@@ -5,7 +5,7 @@
 #include "core/storage/app_prefs.h"
 #include "core/utils/async.h"
 #include "login_api.h"
-#include "login_messages.h"
+#include "core/l10n/app_strings.h"
 #include "self_records_source.h"
 
 #include <QJSEngine>
@@ -73,9 +73,9 @@ QCoro::Task<bool> LoginController::login(QString mobile, QString password, QStri
     m_accountNotFound = false;
     m_locked = false;
     if (mobile.isEmpty())
-        co_return fail(LoginMessages::enterMobile());
+        co_return fail(AppStrings::enterMobile());
     if (password.isEmpty())
-        co_return fail(LoginMessages::enterPassword());
+        co_return fail(AppStrings::enterPassword());
     const QString account = zone + mobile;
     // Refused before anything is sent or stored: the text would change what the account check says.
     try {
@@ -109,14 +109,14 @@ QCoro::Task<bool> LoginController::login(QString mobile, QString password, QStri
         }
         if (answer.result == QLatin1String("mobile_error")) {
             m_accountNotFound = true;
-            co_return fail(LoginMessages::accountNotFound());
+            co_return fail(AppStrings::userNotFoundOnServer());
         }
         if (answer.result == QLatin1String("pwd_error"))
-            co_return fail(LoginMessages::wrongPassword());
+            co_return fail(AppStrings::wrongPassword());
         if (answer.result == QLatin1String("fail"))
-            co_return fail(LoginMessages::loginFailedRetry());
-        co_return fail(LoginMessages::loginFailedWith(answer.result));
+            co_return fail(AppStrings::loginFailRetry());
+        co_return fail(AppStrings::loginFailWith(answer.result));
     } catch (const std::exception& e) {
-        co_return fail(LoginMessages::networkError(errorText(e)));
+        co_return fail(AppStrings::networkException(errorText(e)));
     }
 }

@@ -145,6 +145,7 @@ QCoro::Task<bool> CheckPermission::checkCanChat(QString chatName)
     const UserPerm peer = co_await permOf(chatName);
     if (isSet(peer.closeAll))
         co_return false;
+    co_await stores.openChatStore();
     if (isSet(mine.singleChat))
         co_return true;
     if (co_await stores.hasConversation(chatName))

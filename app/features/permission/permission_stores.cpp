@@ -1,5 +1,6 @@
 #include "permission_stores.h"
 
+#include "features/chat/chat_msg_dao.h"
 #include "features/contacts/contact_dao.h"
 
 namespace {
@@ -30,7 +31,15 @@ QCoro::Task<bool> PermissionStores::isMyFriend(QString me, QString peer)
     co_return known;
 }
 
-QCoro::Task<bool> PermissionStores::hasConversation(QString) { co_return false; }
+QCoro::Task<> PermissionStores::openChatStore() { co_await ChatMsgDao::instance().open(); }
+
+QCoro::Task<bool> PermissionStores::hasConversation(QString chatName)
+{
+    ChatMsgDao& dao = ChatMsgDao::instance();
+    co_await dao.open();
+    const bool known = co_await dao.hasConversation(chatName);
+    co_return known;
+}
 
 PermissionStores& PermissionStores::current() { return *slot(); }
 

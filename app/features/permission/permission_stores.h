@@ -7,9 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
-// The local room, friend and chat tables that the permission rules read: rooms and friends from the contact store.
-// The chat store is wired in here when it lands; until then no conversation is known, so a one-to-one chat needs
-// single_chat or a friendship. Errors of a store reach the rule's caller.
+// The local room, friend and chat tables that the permission rules read: rooms and friends from the contact store,
+// conversations from the chat store. Tests put in their own. Errors of a store reach the rule's caller.
 class PermissionStores {
 public:
     struct RoomInfo {
@@ -23,6 +22,8 @@ public:
     // The room of this name owned by owner, as the local room table holds it.
     virtual QCoro::Task<std::optional<RoomInfo>> getRoom(QString roomName, QString owner);
     virtual QCoro::Task<bool> isMyFriend(QString me, QString peer);
+    // Opens the chat store for the signed-in account; fails like the store does.
+    virtual QCoro::Task<> openChatStore();
     // Whether the chat store holds at least one message of this chat for the signed-in account.
     virtual QCoro::Task<bool> hasConversation(QString chatName);
 

@@ -1,6 +1,7 @@
 #include "features/permission/check_permission.h"
 
 #include "core/storage/app_prefs.h"
+#include "features/chat/chat_msg_dao.h"
 #include "features/contacts/contact_dao.h"
 #include "features/contacts/user_dao.h"
 #include "features/login/self_records_source.h"
@@ -34,9 +35,12 @@ struct FakeStores : PermissionStores {
         auto it = rooms.find(roomName);
         if (owner != "me" || it == rooms.end())
             co_return std::nullopt;
-        co_return it->second;
+        // A copy: co_return moves from what it is given, and the table must keep its rows.
+        std::optional<RoomInfo> room = it->second;
+        co_return room;
     }
     QCoro::Task<bool> isMyFriend(QString me, QString peer) override { co_return me == "me" && friends.count(peer); }
+    QCoro::Task<> openChatStore() override { co_return; }
     QCoro::Task<bool> hasConversation(QString chatName) override { co_return conversations.count(chatName) > 0; }
 };
 
@@ -326,10 +330,20 @@ TEST_F(PermissionTest, ChatRulesOnTheContactStore)
     link.username = "me";
     link.friendUser = "pal";
     runVoidTask(contacts.saveFriend(link));
+    ChatMsgDao& chats = ChatMsgDao::instance();
+    runVoidTask(chats.open());
+    ChatMessage said;
+    said.messageId = "m1";
+    said.chatName = "talker";
+    said.sender = "talker";
+    said.whos = "me";
+    said.msg = "hello";
+    runVoidTask(chats.saveMessage(said));
 
     EXPECT_FALSE(ask(CheckPermission::checkCanChat("closed_group")));
     EXPECT_TRUE(ask(CheckPermission::checkCanChat("other_group")));
     EXPECT_TRUE(ask(CheckPermission::checkCanChat("pal")));
+    EXPECT_TRUE(ask(CheckPermission::checkCanChat("talker")));
     EXPECT_FALSE(ask(CheckPermission::checkCanChat("stranger")));
     runVoidTask(contacts.close());
 }

@@ -1,0 +1,78 @@
+#include "account_logout.h"
+
+#include "core/network/media_cache_cleanup.h"
+#include "core/storage/app_prefs.h"
+
+#include <QDebug>
+
+namespace {
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+AccountLogout::Navigator defaultNavigator()
+{
+    return [](const QString&) {};
+}
+
+} // namespace
+
+AccountLogout::AccountLogout() : m_navigate(defaultNavigator()) {}
+
+AccountLogout& AccountLogout::instance()
+{
+    static AccountLogout* logout = new AccountLogout;
+    return *logout;
+}
+
+void AccountLogout::addStopHook(QObject* context, StopHook hook)
+{
+    m_hooks.append(Hook{context, std::move(hook)});
+}
+
+void AccountLogout::setNavigator(Navigator navigator)
+{
+    m_navigate = navigator ? std::move(navigator) : defaultNavigator();
+}
+
+QString AccountLogout::locationOf(LogoutReason reason)
+{
+    switch (reason) {
+    case LogoutReason::Locked:
+        return QStringLiteral("/login?locked=1");
+    case LogoutReason::OtherLogin:
+        return QStringLiteral("/login?otherLogin=1");
+    case LogoutReason::Member:
+        break;
+    }
+    return QStringLiteral("/login");
+}
+
+QCoro::Task<> AccountLogout::logout(LogoutReason reason)
+{
+    const QString location = locationOf(reason);
+    qInfo().noquote() << QStringLiteral("[Login] logout to ") + location;
+
+    m_hooks.removeIf([](const Hook& hook) { return hook.context.isNull(); });
+    const QList<Hook> hooks = m_hooks;
+    for (const Hook& hook : hooks) {
+        if (hook.context.isNull())
+            continue;
+        try {
+            co_await hook.run();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QStringLiteral("[Login] logout stop error: ") + errorText(e);
+        }
+    }
+
+    // The member's own log-out also forgets the account's media; the forced ones leave them.
+    if (reason == LogoutReason::Member)
+        clearAllMediaCaches();
+    try {
+        co_await AppPrefs::logout();
+    } catch (const std::exception& e) {
+        // Signed out for the rest of the run all the same: the flag is held in memory.
+        qWarning().noquote() << QStringLiteral("[Login] logout prefs error: ") + errorText(e);
+    }
+    emit loggedOut(location);
+    m_navigate(location);
+}
