@@ -1,0 +1,42 @@
+#include "features/main/app_controllers.h"
+
+
+AppControllers& AppControllers::instance()
+{
+    static AppControllers* controllers = new AppControllers;
+    return *controllers;
+}
+
+AppControllers* AppControllers::create(QQmlEngine*, QJSEngine*)
+{
+    AppControllers* controllers = &instance();
+    QJSEngine::setObjectOwnership(controllers, QJSEngine::CppOwnership);
+    return controllers;
+}
+
+template <typename T>
+T* AppControllers::lazy(QPointer<T>& slot)
+{
+    if (!slot) {
+        slot = new T(this);
+        QJSEngine::setObjectOwnership(slot, QJSEngine::CppOwnership);
+        m_created << QString::fromLatin1(T::staticMetaObject.className());
+    }
+    return slot;
+}
+
+LoginController* AppControllers::login() { return lazy(m_login); }
+ChatController* AppControllers::chat() { return lazy(m_chat); }
+TikTokController* AppControllers::tikTok() { return lazy(m_tikTok); }
+StoryController* AppControllers::story() { return lazy(m_story); }
+AboController* AppControllers::abo() { return lazy(m_abo); }
+TeamTodoController* AppControllers::teamTodo() { return lazy(m_teamTodo); }
+EbookController* AppControllers::ebook() { return lazy(m_ebook); }
+ContactController* AppControllers::contact() { return lazy(m_contact); }
+
+void AppControllers::releaseAll()
+{
+    for (QObject* c : std::initializer_list<QObject*>{m_login, m_chat, m_tikTok, m_story, m_abo, m_teamTodo, m_ebook, m_contact})
+        delete c;
+    m_created.clear();
+}

@@ -1,0 +1,30 @@
+#include "features/main/main_shell_services.h"
+
+#include "core/router/app_router.h"
+#include "features/chat/chat_controller.h"
+#include "features/main/app_controllers.h"
+#include "features/tiktok/tiktok_controller.h"
+
+#include <QDebug>
+
+namespace {
+
+MainShellServices defaults()
+{
+    MainShellServices s;
+    s.chatController = [] { return AppControllers::instance().chat(); };
+    s.unreadCount = [](ChatController* chat) { return chat->getAllUnreadCount(); };
+    s.startChat = [](ChatController* chat) { return chat->ensureStarted(); };
+    s.setVideoTabVisible = [](bool visible) { AppControllers::instance().tikTok()->setTabVisible(visible); };
+    s.navigate = [](const QString& location) { AppRouter::instance().go(location); };
+    s.logToFile = [](const QString& line) { qInfo().noquote() << line; };
+    return s;
+}
+
+} // namespace
+
+MainShellServices& MainShellServices::shared()
+{
+    static MainShellServices services = defaults();
+    return services;
+}

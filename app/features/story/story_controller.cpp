@@ -1,0 +1,6 @@
+#include "features/story/story_controller.h"
+
+StoryController::StoryController(QObject* parent)
+    : QObject(parent)
+{
+}
