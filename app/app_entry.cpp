@@ -1,7 +1,13 @@
 #include "app_entry.h"
 
-#include "core/debug_log/log_file.h"
+#include "core/config/build_variant.h"
+#include "core/platform/plugin_registry.h"
+#include "core/platform/plugins/window_manager.h"
+#include "features/main/app_startup.h"
+#include "features/main/app_wiring.h"
+#include "features/main/error_hooks.h"
 
+#include <QEventLoop>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -19,26 +25,51 @@ int fail(const QString& message)
     return 1;
 }
 
+bool buildRootView(QQmlEngine* engine, QQuickWindow* window)
+{
+    QQmlComponent component(engine, QUrl(QString::fromLatin1(kRootView)));
+    if (component.isError()) {
+        fail(component.errorString().trimmed());
+        return false;
+    }
+    QObject* object = component.beginCreate(engine->rootContext());
+    auto* root = qobject_cast<QQuickItem*>(object);
+    if (!root) {
+        delete object;
+        fail(QStringLiteral("the root view is not an item"));
+        return false;
+    }
+    root->setParentItem(window->contentItem());
+    root->setParent(window);
+    component.completeCreate();
+    return true;
+}
+
+QCoro::Task<> drive(QCoro::Task<bool> startup, bool& ok, bool& done, QEventLoop& loop)
+{
+    ok = co_await std::move(startup);
+    done = true;
+    loop.quit();
+}
+
 } // namespace
 
 extern "C" Q_DECL_EXPORT int marlowfen_app_main(QQmlEngine* engine, QQuickWindow* window, int, const char* const*)
 {
     if (!engine || !window)
         return fail(QStringLiteral("no engine or window"));
-    installLogFileErrorSink();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 
-    QQmlComponent component(engine, QUrl(QString::fromLatin1(kRootView)));
-    if (component.isError())
-        return fail(component.errorString().trimmed());
-    QObject* object = component.beginCreate(engine->rootContext());
-    auto* root = qobject_cast<QQuickItem*>(object);
-    if (!root) {
-        delete object;
-        return fail(QStringLiteral("the root view is not an item"));
-    }
-    root->setParentItem(window->contentItem());
-    root->setParent(window);
-    component.completeCreate();
-    return 0;
+    StartupSteps steps = AppWiring::startupSteps();
+    steps.runRootView = [engine, window] { return buildRootView(engine, window); };
+
+    // The start-up awaits the database worker and the stores, so it runs on an event loop of its own before the
+    // host's loop starts.
+    QEventLoop loop;
+    bool ok = false;
+    bool done = false;
+    drive(AppStartup::run(std::move(steps), PluginRegistry::get<WindowManager>()), ok, done, loop);
+    if (!done)
+        loop.exec();
+    return ok ? 0 : 1;
 }

@@ -37,9 +37,8 @@ TEST(QmlHarnessTest, LoadsTheAppRootViewFromTheCompiledModule)
     QmlHarness harness;
     QQuickItem* root = harness.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Marlowfen/SkelbyApp.qml")));
     ASSERT_NE(root, nullptr);
-    QQuickItem* title = harness.find(QStringLiteral("appTitle"));
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Marlowfen"));
+    EXPECT_EQ(root->objectName(), QStringLiteral("skelbyApp"));
+    EXPECT_NE(harness.find(QStringLiteral("pageStack")), nullptr);
     EXPECT_FALSE(harness.grabTo(QStringLiteral("root-view")).isEmpty());
 }
 

@@ -1,0 +1,59 @@
+#include "core/router/other_login_guard.h"
+
+#include "core/router/app_router.h"
+#include "core/utils/clock.h"
+#include "features/chat/chat_controller.h"
+#include "features/main/app_controllers.h"
+
+#include <QDebug>
+
+OtherLoginGuard::OtherLoginGuard(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+}
+
+void OtherLoginGuard::componentComplete()
+{
+    QQuickItem::componentComplete();
+    attach(AppControllers::instance().chat());
+}
+
+void OtherLoginGuard::attach(ChatController* controller)
+{
+    if (controller != m_controller) {
+        QObject::disconnect(m_connection);
+        m_controller = controller;
+        if (controller)
+            m_connection = connect(controller, &ChatController::changed, this, &OtherLoginGuard::check);
+    }
+    check();
+}
+
+void OtherLoginGuard::setNoticePending(bool pending)
+{
+    if (m_noticePending == pending)
+        return;
+    m_noticePending = pending;
+    emit noticePendingChanged();
+}
+
+void OtherLoginGuard::check()
+{
+    if (!m_controller || !m_controller->kickedByOtherLogin() || m_noticePending)
+        return;
+    setNoticePending(true);
+    qInfo().noquote() << "[Guard] kicked detected, scheduling notice";
+    // Not while views are being built: the move waits for the end of this frame. A guard released before then
+    // never moves (the timer dies with it).
+    Clock::instance().singleShot(0, this, [this] { move(); });
+}
+
+void OtherLoginGuard::move()
+{
+    qInfo().noquote() << "[Guard] _showNotice executing, go /login";
+    if (m_controller)
+        m_controller->clearKickedByOtherLogin();
+    setNoticePending(false);
+    AppRouter::instance().go(QStringLiteral("/login?otherLogin=1"));
+    qInfo().noquote() << "[Guard] go /login issued";
+}

@@ -1,0 +1,55 @@
+#include "features/main/root_view.h"
+
+#include "core/platform/platform_service.h"
+#include "core/platform/windows_platform_init.h"
+#include "core/utils/async.h"
+#include "features/main/app_controllers.h"
+
+#include <QQuickWindow>
+
+RootView& RootView::instance()
+{
+    static RootView* view = new RootView;
+    return *view;
+}
+
+RootView* RootView::create(QQmlEngine*, QJSEngine*)
+{
+    RootView* view = &instance();
+    QJSEngine::setObjectOwnership(view, QJSEngine::CppOwnership);
+    return view;
+}
+
+RootViewHooks& RootView::hooks()
+{
+    static RootViewHooks h = [] {
+        RootViewHooks d;
+        d.desktopInit = [] { spawn(WindowsPlatformInit::initialize(), QStringLiteral("[Windows] init")); };
+        return d;
+    }();
+    return h;
+}
+
+void RootView::mounted(QQuickItem* root)
+{
+    const RootViewHooks& h = hooks();
+    QQuickWindow* window = root ? root->window() : nullptr;
+    if (PlatformService::isDesktop() && window && h.desktopInit) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(window, &QQuickWindow::frameSwapped, this, [once, init = h.desktopInit] {
+            QObject::disconnect(*once);
+            init();
+        });
+    }
+    if (h.startStoryQueue)
+        h.startStoryQueue();
+    if (h.isLogined && h.isLogined() && h.refreshSelfPerm)
+        h.refreshSelfPerm();
+}
+
+void RootView::released()
+{
+    if (hooks().stopStoryQueue)
+        hooks().stopStoryQueue();
+    AppControllers::instance().releaseAll();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include <functional>
+
+// What the root view does when it is mounted and released. Subsystems fill their slots in `hooks()`; an empty
+// slot does nothing.
+struct RootViewHooks {
+    std::function<void()> startStoryQueue;
+    std::function<void()> stopStoryQueue;
+    std::function<bool()> isLogined;
+    // The member's own permission record, with the default minimum interval.
+    std::function<void()> refreshSelfPerm;
+    // The desktop's one-time start-up, run once after the first frame.
+    std::function<void()> desktopInit;
+};
+
+class RootView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    static RootView& instance();
+    static RootView* create(QQmlEngine*, QJSEngine*);
+    static RootViewHooks& hooks();
+
+    Q_INVOKABLE void mounted(QQuickItem* root);
+    Q_INVOKABLE void released();
+
+private:
+    RootView() = default;
+};

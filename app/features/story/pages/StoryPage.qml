@@ -1,0 +1,10 @@
+import QtQuick
+import Marlowfen
+
+// Stands in for the page until its feature is built; takes the page's arguments.
+PlaceholderPage {
+    objectName: "storyPage"
+    property bool embedded: false
+    heading: "My Story"
+    details: ["embedded=" + embedded].join("  ")
+}

@@ -1,0 +1,181 @@
+#include "core/config/build_variant.h"
+#include "core/router/app_router.h"
+#include "core/router/page_navigation.h"
+#include "features/chat/chat_controller.h"
+#include "features/main/app_controllers.h"
+#include "features/main/main_shell_state.h"
+#include "features/main/shell_texts_stub.h"
+
+#include "support/fake_clock.h"
+#include "support/fake_plugins.h"
+#include "support/qml_harness.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QUrl kRootView(QStringLiteral("qrc:/qt/qml/Marlowfen/SkelbyApp.qml"));
+
+// Searches the visual tree (delegates of repeaters have no object parent to be found by).
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The root view in a window of the build's size, with the member logged in or not.
+class RootViewFixture : public ::testing::Test {
+protected:
+    void start(bool logged, bool english = false)
+    {
+        ShellTextsStub::english = english;
+        AppRouter::instance().reset();
+        AppRouter::instance().setLogSink([this](const QString& line) { routerLines << line; });
+        AppRouter::instance().setLoginState([this] { return m_logged; });
+        m_logged = logged;
+        harness = std::make_unique<QmlHarness>(BuildVariant::desktopLayout() ? QSize(1180, 820) : QSize(450, 845));
+        ASSERT_NE(harness->loadUrl(kRootView), nullptr);
+        harness->settle();
+    }
+    void TearDown() override
+    {
+        harness.reset();
+        AppControllers::instance().releaseAll();
+        AppRouter::instance().setLogSink({});
+        AppRouter::instance().setLoginState({});
+        AppRouter::instance().reset();
+        ShellTextsStub::english = false;
+    }
+    MainShellState* shellState()
+    {
+        QQuickItem* shell = findItem(harness->root(), QStringLiteral("mainShell"));
+        return shell ? qvariant_cast<MainShellState*>(shell->property("state")) : nullptr;
+    }
+    void look(const QString& name) { EXPECT_FALSE(harness->grabTo(name).isEmpty()); }
+
+    FakeClock clock;
+    FakePlugins plugins;
+    std::unique_ptr<QmlHarness> harness;
+    QStringList routerLines;
+    bool m_logged = false;
+};
+
+// Lets a page stack finish its transition (animations run on real time).
+void waitForTransitions(QQuickItem* stack)
+{
+    QDeadlineTimer deadline(3000);
+    while (stack && stack->property("busy").toBool() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace
+
+TEST_F(RootViewFixture, AMemberWhoIsNotLoggedInLandsOnTheLoginPage)
+{
+    start(false);
+    EXPECT_EQ(AppRouter::instance().location(), QStringLiteral("/login"));
+    EXPECT_NE(findItem(harness->root(), QStringLiteral("loginPage")), nullptr);
+    EXPECT_EQ(findItem(harness->root(), QStringLiteral("mainShell")), nullptr);
+    EXPECT_EQ(routerLines.value(0), QStringLiteral("[Router] redirect loc=/ logged=false -> /login"));
+    // The page frame: 450 wide on the dark background in the phone layout.
+    QQuickItem* guard = findItem(harness->root(), QStringLiteral("otherLoginGuard"));
+    ASSERT_NE(guard, nullptr);
+    EXPECT_EQ(guard->width(), BuildVariant::desktopLayout() ? 1180 : 450);
+    // The guard asked for the chat controller at the first frame; the other controllers wait for their pages.
+    EXPECT_TRUE(AppControllers::instance().created().contains(QStringLiteral("ChatController")));
+    EXPECT_FALSE(AppControllers::instance().created().contains(QStringLiteral("StoryController")));
+    look(QStringLiteral("login-") + BuildVariant::layoutVariant());
+}
+
+TEST_F(RootViewFixture, ALoggedInMemberSeesTheShellInBothLanguages)
+{
+    for (const bool english : {false, true}) {
+        start(true, english);
+        EXPECT_EQ(AppRouter::instance().location(), QStringLiteral("/"));
+        MainShellState* state = shellState();
+        ASSERT_NE(state, nullptr);
+        EXPECT_TRUE(state->initialized());
+        const bool desktop = BuildVariant::desktopLayout();
+        EXPECT_NE(findItem(harness->root(), desktop ? QStringLiteral("desktopRail") : QStringLiteral("bottomTabBar")), nullptr);
+        EXPECT_EQ(findItem(harness->root(), desktop ? QStringLiteral("bottomTabBar") : QStringLiteral("desktopRail")), nullptr);
+        EXPECT_EQ(state->tabs().at(2).toMap().value(QStringLiteral("label")).toString(),
+                  english ? QStringLiteral("ABO") : QStringLiteral("个人管理"));
+        look(QStringLiteral("shell-%1-%2").arg(BuildVariant::layoutVariant(), english ? QStringLiteral("en") : QStringLiteral("zh")));
+        harness.reset();
+    }
+}
+
+TEST_F(RootViewFixture, TappingATabShowsItsPage)
+{
+    start(true);
+    const bool desktop = BuildVariant::desktopLayout();
+    ASSERT_TRUE(harness->clickItem(findItem(harness->root(), desktop ? QStringLiteral("railItem4") : QStringLiteral("tab4"))));
+    EXPECT_EQ(shellState()->currentIndex(), 4);
+    QQuickItem* mine = findItem(harness->root(), QStringLiteral("minePage"));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_TRUE(mine->isVisible());
+    EXPECT_FALSE(AppControllers::instance().tikTok()->tabVisible());
+}
+
+TEST_F(RootViewFixture, TheDesktopChatTabOpensConversationsInItsOwnPane)
+{
+    if (!BuildVariant::desktopLayout())
+        GTEST_SKIP() << "the phone build has no panes";
+    start(true, true);
+    MainShellState* state = shellState();
+    state->selectTab(1);
+    harness->settle();
+    ASSERT_NE(findItem(harness->root(), QStringLiteral("desktopChatPlaceholder")), nullptr);
+    QQuickItem* list = findItem(harness->root(), QStringLiteral("desktopConversationList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->width(), 296);
+    look(QStringLiteral("desktop-chat-placeholder"));
+
+    state->openDesktopChat(QStringLiteral("alice"), QStringLiteral("Alice"));
+    harness->settle();
+    QQuickItem* chat = findItem(harness->root(), QStringLiteral("desktop-chat-alice"));
+    ASSERT_NE(chat, nullptr);
+    // Member details from the embedded chat stay inside the pane, the list still beside them.
+    QQuickItem* details = PageNavigation::instance().openPanePage(chat, QStringLiteral("UserInfoPage"),
+                                                                  {{QStringLiteral("username"), QStringLiteral("alice")}});
+    ASSERT_NE(details, nullptr);
+    waitForTransitions(findItem(harness->root(), QStringLiteral("desktopPaneNavigator")));
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_EQ(AppRouter::instance().depth(), 1);
+    EXPECT_GT(details->mapToScene(QPointF(0, 0)).x(), 296);
+    look(QStringLiteral("desktop-chat-pane-details"));
+
+    // Another conversation: a fresh pane without the details page.
+    state->openDesktopChat(QStringLiteral("bob"), QStringLiteral("Bob"));
+    harness->settle();
+    EXPECT_NE(findItem(harness->root(), QStringLiteral("desktop-chat-bob")), nullptr);
+    EXPECT_EQ(findItem(harness->root(), QStringLiteral("userInfoPage")), nullptr);
+}
+
+TEST_F(RootViewFixture, ALoginElsewhereMovesToTheLoginPageOnce)
+{
+    start(true);
+    ChatController* chat = AppControllers::instance().chat();
+    chat->raiseKickedByOtherLogin();
+    emit chat->changed(); // a second notice before the frame: still one move
+    m_logged = false;     // the controller logged the member out
+    routerLines.clear();
+    clock.advance(0);
+    harness->settle();
+    EXPECT_EQ(AppRouter::instance().location(), QStringLiteral("/login?otherLogin=1"));
+    EXPECT_EQ(routerLines, QStringList{QStringLiteral("[Router] redirect loc=/login logged=false -> null")});
+    EXPECT_FALSE(chat->kickedByOtherLogin());
+    QQuickItem* login = findItem(harness->root(), QStringLiteral("loginPage"));
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(login->property("otherLogin").toBool());
+}
