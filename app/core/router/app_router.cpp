@@ -1,5 +1,8 @@
 #include "core/router/app_router.h"
 
+#include "core/debug_log/log_file.h"
+#include "core/storage/app_prefs.h"
+
 #include <QDebug>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -26,9 +29,21 @@ AppRouter* AppRouter::create(QQmlEngine*, QJSEngine*)
     return router;
 }
 
-void AppRouter::setLoginState(std::function<bool()> isLogined) { m_isLogined = std::move(isLogined); }
+AppRouter::AppRouter()
+{
+    setLoginState({});
+    setLogSink({});
+}
 
-void AppRouter::setLogSink(std::function<void(const QString&)> sink) { m_log = std::move(sink); }
+void AppRouter::setLoginState(std::function<bool()> isLogined)
+{
+    m_isLogined = isLogined ? std::move(isLogined) : std::function<bool()>(&AppPrefs::isLogined);
+}
+
+void AppRouter::setLogSink(std::function<void(const QString&)> sink)
+{
+    m_log = sink ? std::move(sink) : std::function<void(const QString&)>(&logToFile);
+}
 
 void AppRouter::reset()
 {
@@ -42,14 +57,11 @@ AppRouter::Entry AppRouter::resolve(const QString& location) const
 {
     QString current = location;
     for (int hop = 0;; ++hop) {
-        const bool logged = m_isLogined && m_isLogined();
+        const bool logged = m_isLogined();
         const std::optional<RouteMatch> matched = RouteTable::match(current);
         const QString path = matched ? matched->path : RouteTable::pathOf(current);
         const RedirectDecision decision = RouteTable::redirect(path, logged);
-        if (m_log)
-            m_log(decision.logLine);
-        else
-            qInfo().noquote() << decision.logLine;
+        m_log(decision.logLine);
         if (!decision.target || hop == kMaxRedirects) {
             if (matched)
                 return {current, *matched};

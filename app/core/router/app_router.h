@@ -31,7 +31,8 @@ public:
     static AppRouter& instance();
     static AppRouter* create(QQmlEngine*, QJSEngine*);
 
-    // The login state the redirect rule reads, and where its line goes (the log file).
+    // The login state the redirect rule reads, and where its line goes; empty restores the stored login state
+    // and the log file.
     void setLoginState(std::function<bool()> isLogined);
     void setLogSink(std::function<void(const QString&)> sink);
     // Back to the first location "/" with an empty stack (a new run; tests).
@@ -57,7 +58,7 @@ signals:
     void locationChanged();
 
 private:
-    AppRouter() = default;
+    AppRouter();
 
     // The entry the navigation ends at after redirects.
     Entry resolve(const QString& location) const;

@@ -1,24 +1,21 @@
 #include "features/main/app_wiring.h"
 
 #include "core/config/build_variant.h"
+#include "core/debug_log/log_file.h"
+#include "core/storage/app_prefs.h"
+#include "core/storage/database_factory.h"
 #include "features/main/error_hooks.h"
 
-#include <QDebug>
-
 namespace AppWiring {
-
-namespace {
-
-void writeLog(const QString& line) { qInfo().noquote() << line; }
-
-} // namespace
 
 StartupSteps startupSteps()
 {
     StartupSteps steps;
-    steps.installErrorHooks = [] { ErrorHooks::install(&writeLog); };
+    steps.installErrorHooks = [] { ErrorHooks::install(&logToFile); };
+    steps.setupDatabase = &setupDatabaseFactory;
+    steps.initPrefs = &AppPrefs::init;
     steps.desktopStyle = [] { return BuildVariant::desktopLayout(); };
-    steps.logToFile = &writeLog;
+    steps.logToFile = &logToFile;
     return steps;
 }
 

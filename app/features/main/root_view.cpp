@@ -1,10 +1,13 @@
 #include "features/main/root_view.h"
 
 #include "core/platform/platform_service.h"
+#include "core/router/app_router.h"
+#include "core/storage/app_prefs.h"
 #include "core/platform/windows_platform_init.h"
 #include "core/utils/async.h"
 #include "features/main/app_controllers.h"
 
+#include <QDebug>
 #include <QQuickWindow>
 
 RootView& RootView::instance()
@@ -24,6 +27,7 @@ RootViewHooks& RootView::hooks()
 {
     static RootViewHooks h = [] {
         RootViewHooks d;
+        d.isLogined = &AppPrefs::isLogined;
         d.desktopInit = [] { spawn(WindowsPlatformInit::initialize(), QStringLiteral("[Windows] init")); };
         return d;
     }();
@@ -34,11 +38,14 @@ void RootView::mounted(QQuickItem* root)
 {
     const RootViewHooks& h = hooks();
     QQuickWindow* window = root ? root->window() : nullptr;
-    if (PlatformService::isDesktop() && window && h.desktopInit) {
+    if (window) {
         auto once = std::make_shared<QMetaObject::Connection>();
         *once = connect(window, &QQuickWindow::frameSwapped, this, [once, init = h.desktopInit] {
             QObject::disconnect(*once);
-            init();
+            // Start-up measurements look for this line.
+            qInfo().noquote() << "[Startup] first frame" << AppRouter::instance().location();
+            if (PlatformService::isDesktop() && init)
+                init();
         });
     }
     if (h.startStoryQueue)

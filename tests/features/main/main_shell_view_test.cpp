@@ -36,14 +36,16 @@ QQuickItem* findItem(QQuickItem* item, const QString& name)
 // The root view in a window of the build's size, with the member logged in or not.
 class RootViewFixture : public ::testing::Test {
 protected:
-    void start(bool logged, bool english = false)
+    void start(bool logged, bool english = false, QSize window = {})
     {
         ShellTextsStub::english = english;
         AppRouter::instance().reset();
         AppRouter::instance().setLogSink([this](const QString& line) { routerLines << line; });
         AppRouter::instance().setLoginState([this] { return m_logged; });
         m_logged = logged;
-        harness = std::make_unique<QmlHarness>(BuildVariant::desktopLayout() ? QSize(1180, 820) : QSize(450, 845));
+        if (window.isEmpty())
+            window = BuildVariant::desktopLayout() ? QSize(1180, 820) : QSize(450, 845);
+        harness = std::make_unique<QmlHarness>(window);
         ASSERT_NE(harness->loadUrl(kRootView), nullptr);
         harness->settle();
     }
@@ -113,6 +115,19 @@ TEST_F(RootViewFixture, ALoggedInMemberSeesTheShellInBothLanguages)
         look(QStringLiteral("shell-%1-%2").arg(BuildVariant::layoutVariant(), english ? QStringLiteral("en") : QStringLiteral("zh")));
         harness.reset();
     }
+}
+
+TEST_F(RootViewFixture, BelowNineHundredPixelsPagesSitInThePhoneFrame)
+{
+    start(true, false, QSize(898, 700));
+    QQuickItem* guard = findItem(harness->root(), QStringLiteral("otherLoginGuard"));
+    ASSERT_NE(guard, nullptr);
+    EXPECT_EQ(guard->width(), 450);
+    EXPECT_EQ(guard->mapToScene(QPointF(0, 0)).x(), (898 - 450) / 2.0);
+    EXPECT_NE(findItem(harness->root(), QStringLiteral("bottomTabBar")), nullptr);
+    const QImage shot = harness->grab();
+    EXPECT_EQ(shot.pixelColor(5, 350), QColor(0x20, 0x21, 0x24));
+    look(QStringLiteral("phone-frame-898-") + BuildVariant::layoutVariant());
 }
 
 TEST_F(RootViewFixture, TappingATabShowsItsPage)

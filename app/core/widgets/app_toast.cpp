@@ -1,0 +1,56 @@
+#include "core/widgets/app_toast.h"
+
+#include "core/utils/clock.h"
+
+#include <QQmlComponent>
+#include <QQuickWindow>
+
+AppToast& AppToast::instance()
+{
+    static AppToast* toast = new AppToast;
+    return *toast;
+}
+
+AppToast* AppToast::create(QQmlEngine*, QJSEngine*)
+{
+    AppToast* toast = &instance();
+    QJSEngine::setObjectOwnership(toast, QJSEngine::CppOwnership);
+    return toast;
+}
+
+void AppToast::setCurrent(QQuickItem* toast)
+{
+    m_current = toast;
+    emit currentChanged();
+}
+
+void AppToast::show(QQuickItem* context, const QString& message)
+{
+    QQuickWindow* window = context ? context->window() : nullptr;
+    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    if (!window || !engine)
+        return;
+    if (m_current) {
+        m_current->setVisible(false);
+        m_current->deleteLater();
+        setCurrent(nullptr);
+    }
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlowfen/core/widgets/AppToastView.qml")));
+    auto* toast = qobject_cast<QQuickItem*>(component.createWithInitialProperties({{QStringLiteral("message"), message}}));
+    if (!toast)
+        return;
+    QJSEngine::setObjectOwnership(toast, QJSEngine::CppOwnership);
+    toast->setParentItem(window->contentItem());
+    toast->setParent(window->contentItem());
+    toast->setZ(1e6);
+    setCurrent(toast);
+    QPointer<QQuickItem> entry(toast);
+    Clock::instance().singleShot(kShowMs, toast, [this, entry] {
+        // Only the entry still on screen goes; a newer toast has its own timer.
+        if (!entry || entry != m_current)
+            return;
+        entry->setVisible(false);
+        entry->deleteLater();
+        setCurrent(nullptr);
+    });
+}
