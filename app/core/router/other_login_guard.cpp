@@ -2,7 +2,6 @@
 
 #include "core/router/app_router.h"
 #include "core/utils/clock.h"
-#include "features/chat/chat_controller.h"
 #include "features/main/app_controllers.h"
 
 #include <QDebug>

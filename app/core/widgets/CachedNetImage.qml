@@ -78,7 +78,7 @@ Item {
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: ShellTexts.tapToReload
+                    text: AppStrings.tapToReload
                     color: "white"
                     font.pixelSize: 11
                 }

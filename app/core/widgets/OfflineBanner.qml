@@ -27,7 +27,7 @@ Rectangle {
             objectName: "offlineBannerText"
             width: row.width - 28
             wrapMode: Text.Wrap
-            text: ShellTexts.offlineBanner
+            text: AppStrings.offlineBanner
             color: "#7A3E00"
             font.pixelSize: AppTheme.bodySmallSize
         }

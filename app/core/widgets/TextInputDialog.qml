@@ -87,7 +87,7 @@ Popup {
             Button {
                 objectName: "textInputCancel"
                 flat: true
-                text: ShellTexts.cancel
+                text: AppStrings.cancel
                 contentItem: Text {
                     text: parent.text
                     color: AppTheme.textButton
@@ -99,7 +99,7 @@ Popup {
             }
             Button {
                 objectName: "textInputConfirm"
-                text: dialog.confirmLabel !== "" ? dialog.confirmLabel : ShellTexts.save
+                text: dialog.confirmLabel !== "" ? dialog.confirmLabel : AppStrings.save
                 contentItem: Text {
                     text: parent.text
                     color: AppTheme.filledButtonText

@@ -35,13 +35,13 @@ Rectangle {
         Text {
             objectName: "selectChatText"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: ShellTexts.desktopSelectChat
+            text: AppStrings.desktopSelectChat
             color: AppTheme.titleMediumColor
             font.pixelSize: AppTheme.titleMediumSize
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: ShellTexts.desktopSelectChatHint
+            text: AppStrings.desktopSelectChatHint
             color: AppTheme.bodySmallColor
             font.pixelSize: AppTheme.bodySmallSize
         }

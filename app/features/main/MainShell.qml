@@ -91,7 +91,7 @@ Item {
         shellState.dependenciesResolved()
     }
     Connections {
-        target: ShellTexts
-        function onChanged() { shellState.refreshTexts() }
+        target: LanguageController
+        function onLangChanged() { shellState.refreshTexts() }
     }
 }

@@ -25,7 +25,15 @@ T* AppControllers::lazy(QPointer<T>& slot)
     return slot;
 }
 
-LoginController* AppControllers::login() { return lazy(m_login); }
+// The login keeps its own app-wide instance; only the first request is recorded here.
+LoginController* AppControllers::login()
+{
+    if (!m_loginAsked) {
+        m_loginAsked = true;
+        m_created << QString::fromLatin1(LoginController::staticMetaObject.className());
+    }
+    return &LoginController::instance();
+}
 ChatController* AppControllers::chat() { return lazy(m_chat); }
 TikTokController* AppControllers::tikTok() { return lazy(m_tikTok); }
 StoryController* AppControllers::story() { return lazy(m_story); }
@@ -36,7 +44,8 @@ ContactController* AppControllers::contact() { return lazy(m_contact); }
 
 void AppControllers::releaseAll()
 {
-    for (QObject* c : std::initializer_list<QObject*>{m_login, m_chat, m_tikTok, m_story, m_abo, m_teamTodo, m_ebook, m_contact})
+    for (QObject* c : std::initializer_list<QObject*>{m_chat, m_tikTok, m_story, m_abo, m_teamTodo, m_ebook, m_contact})
         delete c;
+    m_loginAsked = false;
     m_created.clear();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/abo/abo_controller.h"
-#include "features/chat/chat_controller.h"
+#include "features/main/chat_controller_standin.h" // until the chat engine lands
 #include "features/contacts/contact_controller.h"
 #include "features/ebook/ebook_controller.h"
 #include "features/login/login_controller.h"
@@ -55,7 +55,7 @@ private:
     template <typename T>
     T* lazy(QPointer<T>& slot);
 
-    QPointer<LoginController> m_login;
+    bool m_loginAsked = false;
     QPointer<ChatController> m_chat;
     QPointer<TikTokController> m_tikTok;
     QPointer<StoryController> m_story;

@@ -3,7 +3,6 @@
 #include "core/debug_log/log_file.h"
 #include "core/router/app_router.h"
 #include "core/storage/app_prefs.h"
-#include "features/chat/chat_controller.h"
 #include "features/main/app_controllers.h"
 #include "features/tiktok/tiktok_controller.h"
 

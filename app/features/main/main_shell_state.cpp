@@ -1,8 +1,8 @@
 #include "features/main/main_shell_state.h"
 
+#include "core/l10n/app_strings.h"
 #include "core/utils/async.h"
-#include "features/chat/chat_controller.h"
-#include "features/main/shell_texts_stub.h"
+#include "features/main/app_controllers.h"
 
 #include <QDebug>
 
@@ -20,11 +20,11 @@ struct TabSpec {
 const std::array<TabSpec, MainShellState::kTabCount>& tabSpecs()
 {
     static const std::array<TabSpec, MainShellState::kTabCount> specs = {{
-        {&ShellTextsStub::tabCenter, "assets/ui/tab1_normal.png", "assets/ui/tab1_unnormal.png"},
-        {&ShellTextsStub::tabContacts, "assets/ui/tab2_normal.png", "assets/ui/tab2_unnormal.png"},
-        {&ShellTextsStub::tabAbo, "assets/ui/tab3_normal.png", "assets/ui/tab3_unnormal.png"},
-        {&ShellTextsStub::tabStory, "assets/ui/tab4_normal.png", "assets/ui/tab4_unnormal.png"},
-        {&ShellTextsStub::tabMine, "assets/ui/tab5_normal.png", "assets/ui/tab5_unnormal.png"},
+        {&AppStrings::tabCenter, "assets/ui/tab1_normal.png", "assets/ui/tab1_unnormal.png"},
+        {&AppStrings::tabContacts, "assets/ui/tab2_normal.png", "assets/ui/tab2_unnormal.png"},
+        {&AppStrings::tabAbo, "assets/ui/tab3_normal.png", "assets/ui/tab3_unnormal.png"},
+        {&AppStrings::tabStory, "assets/ui/tab4_normal.png", "assets/ui/tab4_unnormal.png"},
+        {&AppStrings::tabMine, "assets/ui/tab5_normal.png", "assets/ui/tab5_unnormal.png"},
     }};
     return specs;
 }

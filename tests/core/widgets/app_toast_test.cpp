@@ -1,5 +1,5 @@
 #include "core/widgets/app_toast.h"
-#include "features/main/shell_texts_stub.h"
+#include "core/l10n/language_controller.h"
 
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
@@ -122,15 +122,14 @@ TEST(TextInputDialogTest, RefusesCharactersBeyondMaxLength)
 TEST(TextInputDialogTest, TheConfirmLabelDefaultsToSaveInTheTextsLanguage)
 {
     for (const bool english : {false, true}) {
-        ShellTextsStub::english = english;
-        emit ShellTextsStubQml::create(nullptr, nullptr)->changed();
+        LanguageController::instance()->setLang(english ? AppLang::En : AppLang::Zh);
         DialogFixture plain("title: 't'");
         EXPECT_EQ(plain.item("textInputConfirm")->property("text").toString(),
                   english ? QStringLiteral("Save") : QStringLiteral("保存"));
         DialogFixture ok("title: 't'; confirmLabel: 'OK'");
         EXPECT_EQ(ok.item("textInputConfirm")->property("text").toString(), QStringLiteral("OK"));
     }
-    ShellTextsStub::english = false;
+    LanguageController::instance()->setLang(AppLang::Zh);
 }
 
 TEST(OfflineBannerTest, FillsItsParentAndWrapsItsText)

@@ -1,4 +1,4 @@
-#include "features/chat/chat_controller.h"
+#include "features/main/app_controllers.h"
 #include "features/main/main_shell_state.h"
 
 #include "support/run_task.h"

@@ -1,10 +1,9 @@
 #include "core/config/build_variant.h"
 #include "core/router/app_router.h"
 #include "core/router/page_navigation.h"
-#include "features/chat/chat_controller.h"
 #include "features/main/app_controllers.h"
 #include "features/main/main_shell_state.h"
-#include "features/main/shell_texts_stub.h"
+#include "core/l10n/language_controller.h"
 
 #include "support/fake_clock.h"
 #include "support/fake_plugins.h"
@@ -38,7 +37,7 @@ class RootViewFixture : public ::testing::Test {
 protected:
     void start(bool logged, bool english = false, QSize window = {})
     {
-        ShellTextsStub::english = english;
+        LanguageController::instance()->setLang(english ? AppLang::En : AppLang::Zh);
         AppRouter::instance().reset();
         AppRouter::instance().setLogSink([this](const QString& line) { routerLines << line; });
         AppRouter::instance().setLoginState([this] { return m_logged; });
@@ -56,7 +55,7 @@ protected:
         AppRouter::instance().setLogSink({});
         AppRouter::instance().setLoginState({});
         AppRouter::instance().reset();
-        ShellTextsStub::english = false;
+        LanguageController::instance()->setLang(AppLang::Zh);
     }
     MainShellState* shellState()
     {

@@ -1,4 +1,4 @@
-#include "features/chat/chat_controller.h"
+#include "features/main/chat_controller_standin.h"
 
 ChatController::ChatController(QObject* parent)
     : QObject(parent)

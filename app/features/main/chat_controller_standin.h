@@ -5,8 +5,9 @@
 
 #include <qcoro/qcorotask.h>
 
-// The app-wide chat controller; stands in until the messaging engine is built. It carries what the shell and the
-// page guard read: the flag of a login elsewhere, the unread count and the once-per-run start.
+// Stand-in for the app-wide chat controller; goes when the messaging engine lands (features/chat/chat_controller.h).
+// It carries what the shell and the page guard read: the flag of a login elsewhere, the unread count and the
+// once-per-run start.
 class ChatController : public QObject {
     Q_OBJECT
     QML_ELEMENT
