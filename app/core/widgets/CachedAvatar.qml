@@ -42,33 +42,23 @@ Item {
         }
     }
 
-    // The picture is painted clipped to the circle.
-    Canvas {
+    // The background and, once decoded, the picture, painted as a circle.
+    RoundPicture {
         id: circle
         objectName: "cachedAvatarCircle"
         anchors.fill: parent
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            ctx.beginPath()
-            ctx.arc(width / 2, height / 2, width / 2, 0, 2 * Math.PI)
-            ctx.closePath()
-            ctx.clip()
-            ctx.fillStyle = avatar.backgroundColor
-            ctx.fillRect(0, 0, width, height)
-            if (picture.item && picture.item.status === Image.Ready)
-                ctx.drawImage(picture.item.imageItem, 0, 0, width, height)
-        }
+        url: avatar.url
+        decodeWidth: Math.round(6 * avatar.radius)
+        backgroundColor: avatar.backgroundColor
     }
 
     Loader {
         id: content
         anchors.fill: parent
-        sourceComponent: avatar.url === "" || !picture.item || picture.item.status !== Image.Ready
-                         ? (avatar.placeholder ? avatar.placeholder : person) : null
+        sourceComponent: avatar.url === "" || !circle.hasPicture ? (avatar.placeholder ? avatar.placeholder : person) : null
     }
 
-    // Loads the picture out of sight; the canvas paints it once it is there.
+    // Loads the picture into the cache out of sight; the circle paints it once it is there.
     Loader {
         id: picture
         active: avatar.url !== ""
@@ -79,12 +69,11 @@ Item {
             url: avatar.url
             fit: Image.PreserveAspectCrop
             cacheWidth: Math.round(6 * avatar.radius)
-            onStatusChanged: circle.requestPaint()
+            onStatusChanged: if (status === Image.Ready) circle.load()
         }
     }
     TapHandler {
         enabled: picture.item !== null && picture.item.status === Image.Error
         onTapped: picture.item.retry()
     }
-    onBackgroundColorChanged: circle.requestPaint()
 }

@@ -16,12 +16,14 @@ Item {
     readonly property int status: image.status
     readonly property alias imageItem: image
 
-    // A retry only asks for a new load: every load takes a new source.
-    property int loads: 0
+    // Every load takes a new source, so the provider is asked again (from the cache file when there is one).
+    function load() { image.source = DiskImageCache.imageProviderFor(view.url) }
     function retry() {
         if (tapToRetry)
-            loads++
+            load()
     }
+    onUrlChanged: load()
+    Component.onCompleted: load()
 
     Image {
         id: image
@@ -31,7 +33,6 @@ Item {
         cache: false
         fillMode: view.fit
         sourceSize.width: view.cacheWidth > 0 ? view.cacheWidth : undefined
-        source: { view.loads; return DiskImageCache.imageProviderFor(view.url) }
     }
 
     Loader {
