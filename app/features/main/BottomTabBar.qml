@@ -38,6 +38,7 @@ Rectangle {
                         badge: item.modelData.badge
                     }
                     Text {
+                        objectName: item.objectName + "Label"
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: item.modelData.label
                         font.pixelSize: AppTheme.navLabelSize

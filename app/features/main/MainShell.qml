@@ -87,7 +87,7 @@ Item {
     onDesktopChanged: shellState.dependenciesResolved()
     onWidthChanged: if (shellState.initialized) shellState.dependenciesResolved()
     Component.onCompleted: {
-        shellState.mounted()
+        shellState.mounted(shell)
         shellState.dependenciesResolved()
     }
     Connections {

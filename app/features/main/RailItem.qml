@@ -23,6 +23,7 @@ Rectangle {
             badge: item.badge
         }
         Text {
+            objectName: item.objectName + "Label"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight

@@ -8,5 +8,7 @@ namespace AppWiring {
 
 // The real start-up steps (without the root view, which the entry builds).
 StartupSteps startupSteps();
+// Points other subsystems' seams at the shell (the log-out's navigation).
+void connectServices();
 
 } // namespace AppWiring

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 class ChatController;
+class QQuickItem;
 
 // The server's answer to an account check, as far as the shell reads it.
 struct AccountCheckAnswer {
@@ -24,11 +26,11 @@ struct ShellAccount {
     QString resource;
 };
 
-// Everything the main shell reaches outside itself. Each subsystem fills its own slot in `shared()` when it
-// starts; an empty slot makes its step do nothing. Tests hand a shell a filled copy of their own.
+// Everything the main shell reaches outside itself; `shared()` holds the app's. An empty slot makes its step do
+// nothing. Tests hand a shell a filled copy of their own.
 struct MainShellServices {
-    // Update check at mount; the updater shows its dialog itself while the shell still lives.
-    std::function<QCoro::Task<>(QObject* shell)> checkUpdate;
+    // Update check at mount, not awaited; the updater opens its dialog over the shell while the shell still lives.
+    std::function<void(QQuickItem* shell)> checkUpdate;
     // The server's account check.
     std::function<QCoro::Task<AccountCheckAnswer>(QString account, QString password, QString resource)> checkAccount;
     std::function<ShellAccount()> account;
@@ -37,10 +39,12 @@ struct MainShellServices {
     // Calls onRise for every rise of the permission version while context lives; gives the connection.
     std::function<QMetaObject::Connection(QObject* context, std::function<void()> onRise)> listenPermissionVersion;
     std::function<QCoro::Task<bool>()> isSelfLocked;
+    // The one-time copy of old shared databases into the account's files.
     std::function<QCoro::Task<>()> migrateDatabases;
     std::function<QCoro::Task<>()> logout;
     std::function<ChatController*()> chatController;
     std::function<QCoro::Task<int>(ChatController*)> unreadCount;
+    // The chat session's once-per-run start; the chat engine's own.
     std::function<QCoro::Task<>(ChatController*)> startChat;
     std::function<void(bool visible)> setVideoTabVisible;
     std::function<void(const QString& location)> navigate;

@@ -148,7 +148,7 @@ QCoro::Task<> MainShellState::refreshUnread()
     }
 }
 
-void MainShellState::mounted()
+void MainShellState::mounted(QQuickItem* shell)
 {
     if (m_mounted)
         return;
@@ -156,7 +156,7 @@ void MainShellState::mounted()
     m_lifecycleConnection = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
                                     &MainShellState::onApplicationStateChanged);
     if (m_services.checkUpdate)
-        spawn(m_services.checkUpdate(this), QStringLiteral("[MainShell] update check"));
+        m_services.checkUpdate(shell);
 }
 
 void MainShellState::onApplicationStateChanged(Qt::ApplicationState state)

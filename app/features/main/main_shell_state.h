@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QVariantList>
 
 #include <functional>
@@ -60,8 +61,8 @@ public:
     // The view calls these.
     Q_INVOKABLE void selectTab(int index);
     Q_INVOKABLE void openDesktopChat(const QString& chatName, const QString& title);
-    // The shell was mounted: lifecycle registration and the update check.
-    Q_INVOKABLE void mounted();
+    // The shell's view was mounted: lifecycle registration and the update check (its dialog opens over shell).
+    Q_INVOKABLE void mounted(QQuickItem* shell = nullptr);
     // Right after mounting and after every change of window size or style; the start steps run only once.
     Q_INVOKABLE void dependenciesResolved();
     // The texts' language changed: labels are read again.

@@ -1,11 +1,13 @@
 #include "features/main/root_view.h"
 
+#include "core/l10n/language_controller.h"
 #include "core/platform/platform_service.h"
 #include "core/router/app_router.h"
 #include "core/storage/app_prefs.h"
 #include "core/platform/windows_platform_init.h"
 #include "core/utils/async.h"
 #include "features/main/app_controllers.h"
+#include "features/permission/check_permission.h"
 
 #include <QDebug>
 #include <QQuickWindow>
@@ -28,6 +30,7 @@ RootViewHooks& RootView::hooks()
     static RootViewHooks h = [] {
         RootViewHooks d;
         d.isLogined = &AppPrefs::isLogined;
+        d.refreshSelfPerm = [] { spawn(CheckPermission::refreshSelfPerm(), QStringLiteral("[Root] permission refresh")); };
         d.desktopInit = [] { spawn(WindowsPlatformInit::initialize(), QStringLiteral("[Windows] init")); };
         return d;
     }();
@@ -37,6 +40,8 @@ RootViewHooks& RootView::hooks()
 void RootView::mounted(QQuickItem* root)
 {
     const RootViewHooks& h = hooks();
+    // The app view asks for the language first: its locale and the toolkit's texts follow every switch.
+    LanguageController::instance()->addEngine(root ? qmlEngine(root) : nullptr);
     QQuickWindow* window = root ? root->window() : nullptr;
     if (window) {
         auto once = std::make_shared<QMetaObject::Connection>();

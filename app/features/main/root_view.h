@@ -7,7 +7,7 @@
 #include <functional>
 
 // What the root view does when it is mounted and released. Subsystems fill their slots in `hooks()`; an empty
-// slot does nothing.
+// slot does nothing (the story upload queue's start and stop wait for the story subsystem).
 struct RootViewHooks {
     std::function<void()> startStoryQueue;
     std::function<void()> stopStoryQueue;

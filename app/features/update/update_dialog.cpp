@@ -39,6 +39,5 @@ UpdateDialogState* UpdateDialog::show(QQuickItem* context, const UpdateInfo& inf
 UpdateDialogState* UpdateDialog::show(QQuickItem* context, const UpdateInfo& info)
 {
     return show(context, info,
-                {AppPrefs::language() == QLatin1String("en"), AppPrefs::country() == QLatin1String("China"),
-                 &InstallerPlatform::current(), QDir::tempPath()});
+                {AppPrefs::country() == QLatin1String("China"), &InstallerPlatform::current(), QDir::tempPath()});
 }

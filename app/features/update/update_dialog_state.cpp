@@ -3,7 +3,9 @@
 #include "update_installer.h"
 #include "update_service.h"
 
+#include "core/l10n/app_strings.h"
 #include "core/platform/installer_platform.h"
+#include "core/storage/app_prefs.h"
 #include "core/utils/async.h"
 
 #include <QDir>
@@ -13,11 +15,8 @@
 
 namespace {
 
-// Until the shared text table is on main.
-QString pick(bool english, const char* en, const char* zh)
-{
-    return QString::fromUtf8(english ? en : zh);
-}
+// Texts that arrive in both languages follow the rule of the app's texts: English only for "en".
+bool english() { return AppPrefs::language() == QLatin1String("en"); }
 
 } // namespace
 
@@ -34,24 +33,22 @@ UpdateDialogState::UpdateDialogState(UpdateInfo info, Setup setup, QObject* pare
 
 UpdateDialogState::~UpdateDialogState() { m_snackBarTimer.cancel(); }
 
-QString UpdateDialogState::title() const { return pick(m_setup.english, "Version Upgrade", "版本升级"); }
+QString UpdateDialogState::title() const { return AppStrings::versionUpdateTitle(); }
 
 QString UpdateDialogState::description() const
 {
-    const QString own = UpdateService::description(m_info, m_setup.english);
-    if (!own.isEmpty())
-        return own;
-    return pick(m_setup.english, "New version discovered, please upgrade in a timely manner!", "发现新版本，请及时升级！");
+    const QString own = UpdateService::description(m_info, english());
+    return own.isEmpty() ? AppStrings::versionUpdateContent() : own;
 }
 
 QString UpdateDialogState::downloadingText() const
 {
-    return pick(m_setup.english, "Downloading, please wait...", "正在下载，请稍候...");
+    return AppStrings::versionUpdateDownloading();
 }
 
-QString UpdateDialogState::cancelText() const { return pick(m_setup.english, "Cancel", "取消"); }
+QString UpdateDialogState::cancelText() const { return AppStrings::cancel(); }
 
-QString UpdateDialogState::upgradeText() const { return pick(m_setup.english, "Upgrade", "升级"); }
+QString UpdateDialogState::upgradeText() const { return AppStrings::versionUpdateUpgrade(); }
 
 QString UpdateDialogState::progressText() const
 {
@@ -106,7 +103,7 @@ void UpdateDialogState::failurePath()
     m_setup.platform->cancelUpdateNotification();
     setDownloading(false);
     setProgress(0);
-    showSnackBar(pick(m_setup.english, "Download failed, please try again", "下载失败，请重试"));
+    showSnackBar(AppStrings::versionUpdateDownloadFail());
 }
 
 void UpdateDialogState::setDownloading(bool downloading)

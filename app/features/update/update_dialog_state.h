@@ -32,7 +32,6 @@ public:
     static constexpr qint64 kSnackBarMs = 4000;
 
     struct Setup {
-        bool english = false;            // the member's language is English
         bool china = true;               // the member's country is China (or none is stored)
         InstallerPlatform* platform = nullptr;
         QString tempRoot;                // where the installer is downloaded

@@ -22,10 +22,7 @@ struct ShellFixture {
     MainShellServices services()
     {
         MainShellServices s;
-        s.checkUpdate = [this](QObject*) -> QCoro::Task<> {
-            calls << QStringLiteral("checkUpdate");
-            co_return;
-        };
+        s.checkUpdate = [this](QQuickItem*) { calls << QStringLiteral("checkUpdate"); };
         s.account = [] { return ShellAccount{QStringLiteral("+86"), QStringLiteral("138"), QStringLiteral("pw"), QStringLiteral("res")}; };
         s.checkAccount = [this](QString account, QString password, QString resource) -> QCoro::Task<AccountCheckAnswer> {
             calls << QStringLiteral("checkAccount %1 %2 %3").arg(account, password, resource);

@@ -3,6 +3,7 @@
 #include "core/router/page_navigation.h"
 #include "features/main/app_controllers.h"
 #include "features/main/main_shell_state.h"
+#include "features/main/root_view.h"
 #include "core/l10n/language_controller.h"
 
 #include "support/fake_clock.h"
@@ -37,6 +38,23 @@ class RootViewFixture : public ::testing::Test {
 protected:
     void start(bool logged, bool english = false, QSize window = {})
     {
+        // The shell's and the root view's reach outside, recorded instead of calling the server.
+        MainShellServices& services = MainShellServices::shared();
+        services.checkUpdate = [this](QQuickItem* shell) { outside << QStringLiteral("checkUpdate ") + (shell ? shell->objectName() : QString()); };
+        services.checkAccount = [this](QString, QString, QString) -> QCoro::Task<AccountCheckAnswer> {
+            outside << QStringLiteral("checkAccount");
+            co_return AccountCheckAnswer{QStringLiteral("success"), 0};
+        };
+        services.refreshSelfPerm = [this](qint64 ms) { outside << QStringLiteral("refreshSelfPerm %1").arg(ms); };
+        services.listenPermissionVersion = {};
+        services.isSelfLocked = {};
+        services.migrateDatabases = [this]() -> QCoro::Task<> {
+            outside << QStringLiteral("migrateDatabases");
+            co_return;
+        };
+        services.logToFile = {};
+        RootView::hooks().refreshSelfPerm = [this] { outside << QStringLiteral("root refreshSelfPerm"); };
+        RootView::hooks().isLogined = [this] { return m_logged; };
         LanguageController::instance()->setLang(english ? AppLang::En : AppLang::Zh);
         AppRouter::instance().reset();
         AppRouter::instance().setLogSink([this](const QString& line) { routerLines << line; });
@@ -51,6 +69,8 @@ protected:
     void TearDown() override
     {
         harness.reset();
+        MainShellServices::shared() = m_savedServices;
+        RootView::hooks() = m_savedHooks;
         AppControllers::instance().releaseAll();
         AppRouter::instance().setLogSink({});
         AppRouter::instance().setLoginState({});
@@ -68,7 +88,10 @@ protected:
     FakePlugins plugins;
     std::unique_ptr<QmlHarness> harness;
     QStringList routerLines;
+    QStringList outside;
     bool m_logged = false;
+    MainShellServices m_savedServices = MainShellServices::shared();
+    RootViewHooks m_savedHooks = RootView::hooks();
 };
 
 // Lets a page stack finish its transition (animations run on real time).
@@ -192,4 +215,31 @@ TEST_F(RootViewFixture, ALoginElsewhereMovesToTheLoginPageOnce)
     QQuickItem* login = findItem(harness->root(), QStringLiteral("loginPage"));
     ASSERT_NE(login, nullptr);
     EXPECT_TRUE(login->property("otherLogin").toBool());
+}
+
+TEST_F(RootViewFixture, TheShellChecksForAnUpdateAndRunsItsStartStepsOnceThoughTheWindowChanges)
+{
+    start(true);
+    EXPECT_EQ(outside, (QStringList{"root refreshSelfPerm", "checkUpdate mainShell", "checkAccount", "migrateDatabases"}));
+    outside.clear();
+    harness->window()->resize(700, 600);
+    harness->settle();
+    harness->window()->resize(1000, 700);
+    harness->settle();
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(RootViewFixture, ALanguageSwitchRelabelsTheShownShell)
+{
+    start(true, false);
+    const bool desktop = BuildVariant::desktopLayout();
+    QQuickItem* label = findItem(harness->root(), desktop ? QStringLiteral("railItem2Label") : QStringLiteral("tab2Label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->property("text").toString(), QStringLiteral("个人管理"));
+    LanguageController::instance()->setLang(AppLang::En);
+    harness->settle();
+    label = findItem(harness->root(), desktop ? QStringLiteral("railItem2Label") : QStringLiteral("tab2Label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->property("text").toString(), QStringLiteral("ABO"));
+    look(QStringLiteral("shell-switched-en-") + BuildVariant::layoutVariant());
 }

@@ -3,6 +3,7 @@
 
 #include "features/update/update_dialog_state.h"
 #include "features/update/update_installer.h"
+#include "core/l10n/language_scope.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
@@ -23,11 +24,13 @@ protected:
     QTemporaryDir temp;
     FakeInstallerPlatform platform;
 
+    // The dialog's texts follow the LANGUAGE preference.
     std::unique_ptr<UpdateDialogState> makeState(UpdateInfo info, bool english = false, bool china = true)
     {
-        return std::make_unique<UpdateDialogState>(
-            std::move(info), UpdateDialogState::Setup{english, china, &platform, temp.path()});
+        language.set(english ? QStringLiteral("en") : QStringLiteral("zh"));
+        return std::make_unique<UpdateDialogState>(std::move(info), UpdateDialogState::Setup{china, &platform, temp.path()});
     }
+    LanguageScope language;
 
     // An offer whose installer lies beside the package in the China folder of the stand-in.
     UpdateInfo offer() const

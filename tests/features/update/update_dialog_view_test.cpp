@@ -2,6 +2,7 @@
 
 #include "features/update/update_dialog.h"
 #include "features/update/update_installer.h"
+#include "core/l10n/language_scope.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
 #include "support/standin_server.h"
@@ -20,6 +21,7 @@ protected:
     QTemporaryDir temp;
     FakeInstallerPlatform platform;
     QmlHarness harness;
+    LanguageScope language;
     QQuickItem* page = nullptr;
 
     void SetUp() override
@@ -38,7 +40,8 @@ Rectangle {
 
     UpdateDialogState* open(const UpdateInfo& info, bool english)
     {
-        return UpdateDialog::show(page, info, {english, true, &platform, temp.path()});
+        language.set(english ? QStringLiteral("en") : QStringLiteral("zh"));
+        return UpdateDialog::show(page, info, {true, &platform, temp.path()});
     }
 
     bool visible(const QString& name)
