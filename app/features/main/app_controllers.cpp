@@ -1,5 +1,7 @@
 #include "features/main/app_controllers.h"
 
+#include "features/xmpp/xmpp_service_factory.h"
+
 
 AppControllers& AppControllers::instance()
 {
@@ -14,16 +16,26 @@ AppControllers* AppControllers::create(QQmlEngine*, QJSEngine*)
     return controllers;
 }
 
-template <typename T>
-T* AppControllers::lazy(QPointer<T>& slot)
+template <typename T, typename Make>
+T* AppControllers::lazy(QPointer<T>& slot, Make make)
 {
     if (!slot) {
-        slot = new T(this);
+        slot = make();
         QJSEngine::setObjectOwnership(slot, QJSEngine::CppOwnership);
         m_created << QString::fromLatin1(T::staticMetaObject.className());
     }
     return slot;
 }
+
+template <typename T>
+T* AppControllers::lazy(QPointer<T>& slot)
+{
+    return lazy(slot, [this] { return new T(this); });
+}
+
+XmppService* AppControllers::xmppService() { return &XmppServiceFactory::shared(); }
+
+ChatController* AppControllers::makeChat() { return new ChatController(this); }
 
 // The login keeps its own app-wide instance; only the first request is recorded here.
 LoginController* AppControllers::login()
@@ -34,7 +46,7 @@ LoginController* AppControllers::login()
     }
     return &LoginController::instance();
 }
-ChatController* AppControllers::chat() { return lazy(m_chat); }
+ChatController* AppControllers::chat() { return lazy(m_chat, [this] { return makeChat(); }); }
 TikTokController* AppControllers::tikTok() { return lazy(m_tikTok); }
 StoryController* AppControllers::story() { return lazy(m_story); }
 AboController* AppControllers::abo() { return lazy(m_abo); }

@@ -7,7 +7,7 @@
 
 // Stand-in for the app-wide chat controller; goes when the messaging engine lands (features/chat/chat_controller.h).
 // It carries what the shell and the page guard read: the flag of a login elsewhere, the unread count and the
-// once-per-run start.
+// once-per-run start. The real controller is built in AppControllers::makeChat over AppControllers::xmppService().
 class ChatController : public QObject {
     Q_OBJECT
     QML_ELEMENT
