@@ -1,10 +1,10 @@
 #include "features/main/desktop_layout_rules.h"
 
-#include "core/config/build_variant.h"
-#include "core/platform/platform_service.h"
+#include "core/l10n/ui_style_controller.h"
 #include "features/main/desktop_layout.h"
 
-bool DesktopLayoutRules::usesDesktopLayout() { return PlatformService::isDesktop() && BuildVariant::desktopLayout(); }
+// The page frame asks first, so the style controller exists from the first frame on.
+bool DesktopLayoutRules::usesDesktopLayout() { return UiStyleController::instance()->usesDesktopLayout(); }
 
 bool DesktopLayoutRules::applies(qreal windowWidth) const
 {
