@@ -1,0 +1,191 @@
+#include "login_page_state.h"
+
+#include "core/config/app_config.h"
+#include "core/debug_log/log_file.h"
+#include "core/l10n/app_strings.h"
+#include "core/l10n/language_controller.h"
+#include "core/network/geo_server_selector.h"
+#include "core/storage/app_prefs.h"
+#include "core/utils/async.h"
+#include "features/login/login_controller.h"
+
+#include <QPointer>
+
+LoginPageState::LoginPageState(QObject* parent) : QObject(parent), m_serverHost(AppConfig::chinaHost())
+{
+    LoginController& controller = LoginController::instance();
+    connect(&controller, &LoginController::changed, this, [this] {
+        emit bannerChanged();
+        emit busyChanged();
+    });
+    connect(LanguageController::instance(), &LanguageController::langChanged, this, [this] {
+        emit bannerChanged();
+        emit languageRowsChanged();
+    });
+}
+
+LoginPageState::~LoginPageState() { logToFile(QStringLiteral("[Login] dispose")); }
+
+void LoginPageState::setOtherLogin(bool flag)
+{
+    if (m_otherLogin == flag)
+        return;
+    m_otherLogin = flag;
+    emit bannerChanged();
+}
+
+void LoginPageState::setLocked(bool flag)
+{
+    if (m_routeLocked == flag)
+        return;
+    m_routeLocked = flag;
+    emit bannerChanged();
+}
+
+void LoginPageState::setMobile(const QString& text)
+{
+    if (m_mobile == text)
+        return;
+    m_mobile = text;
+    emit mobileChanged();
+}
+
+void LoginPageState::setPassword(const QString& text)
+{
+    if (m_password == text)
+        return;
+    m_password = text;
+    emit passwordChanged();
+}
+
+void LoginPageState::setTermsAgreed(bool agreed)
+{
+    if (m_termsAgreed == agreed)
+        return;
+    m_termsAgreed = agreed;
+    emit termsAgreedChanged();
+}
+
+void LoginPageState::setServerHost(const QString& host)
+{
+    if (m_serverHost == host)
+        return;
+    m_serverHost = host;
+    emit serverHostChanged();
+}
+
+void LoginPageState::setSwitchPromptShown(bool shown)
+{
+    if (m_switchPromptShown == shown)
+        return;
+    m_switchPromptShown = shown;
+    emit switchPromptShownChanged();
+}
+
+QString LoginPageState::bannerText() const
+{
+    if (LoginController::instance().locked() || (m_routeLocked && !m_noticesDismissed))
+        return AppStrings::loginLocked();
+    if (m_otherLogin && !m_noticesDismissed)
+        return AppStrings::accountOtherLogin();
+    return QString();
+}
+
+bool LoginPageState::busy() const { return LoginController::instance().status() == LoginController::Status::Loading; }
+
+QVariantList LoginPageState::languageRows() const
+{
+    const AppLang current = LanguageController::instance()->lang();
+    auto row = [current](const QString& label, AppLang lang) {
+        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("checked"), current == lang}};
+    };
+    return {row(AppStrings::followSystem(), AppLang::System), row(AppStrings::simplifiedChinese(), AppLang::Zh),
+            row(AppStrings::english(), AppLang::En)};
+}
+
+void LoginPageState::chooseLanguage(int row)
+{
+    static constexpr AppLang kRows[] = {AppLang::System, AppLang::Zh, AppLang::En};
+    if (row < 0 || row >= 3)
+        return;
+    LanguageController::instance()->setLang(kRows[row]);
+}
+
+void LoginPageState::start()
+{
+    const QString mobile = AppPrefs::mobile();
+    logToFile(QStringLiteral("[Login] initState mounted, mobile=") + mobile);
+    setMobile(mobile);
+    spawn(chooseServer(), QStringLiteral("[Login] server choice"));
+}
+
+QCoro::Task<> LoginPageState::chooseServer()
+{
+    QPointer<LoginPageState> self(this);
+    QString chosen;
+    try {
+        chosen = co_await GeoServerSelector::currentOrGeo();
+    } catch (...) {
+        chosen = AppConfig::chinaHost();
+    }
+    if (!self)
+        co_return;
+    // A login that started meanwhile keeps its host, in the page and in the store.
+    if (m_loginStarted) {
+        if (AppPrefs::serverHost() != m_serverHost)
+            co_await AppPrefs::setServerHost(m_serverHost);
+        co_return;
+    }
+    setServerHost(chosen);
+}
+
+void LoginPageState::login() { spawn(runLogin(), QStringLiteral("[Login] login")); }
+
+QCoro::Task<> LoginPageState::runLogin()
+{
+    if (!m_termsAgreed) {
+        emit toastRequested(AppStrings::agreeTermsFirst());
+        co_return;
+    }
+    m_noticesDismissed = true;
+    m_loginStarted = true;
+    emit bannerChanged();
+
+    QPointer<LoginPageState> self(this);
+    LoginController& controller = LoginController::instance();
+    const bool loggedIn = co_await controller.login(m_mobile.trimmed(), m_password, m_serverHost, AppPrefs::zone());
+    if (!self)
+        co_return;
+    if (loggedIn) {
+        emit navigationRequested(QStringLiteral("/"));
+        co_return;
+    }
+    if (controller.accountNotFound()) {
+        setSwitchPromptShown(true);
+        co_return;
+    }
+    if (controller.locked())
+        co_return;
+    const QString message = controller.errorMessage();
+    emit toastRequested(message.isEmpty() ? AppStrings::loginFail() : message);
+}
+
+void LoginPageState::answerSwitchPrompt(bool switchServer)
+{
+    spawn(runSwitchAnswer(switchServer), QStringLiteral("[Login] server switch"));
+}
+
+QCoro::Task<> LoginPageState::runSwitchAnswer(bool switchServer)
+{
+    setSwitchPromptShown(false);
+    if (!switchServer)
+        co_return;
+    const QString other =
+        GeoServerSelector::isChinaHost(m_serverHost) ? AppConfig::overseasHost() : AppConfig::chinaHost();
+    QPointer<LoginPageState> self(this);
+    co_await AppPrefs::setServerHost(other);
+    if (!self)
+        co_return;
+    setServerHost(other);
+    co_await runLogin();
+}
