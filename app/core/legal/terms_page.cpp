@@ -1,7 +1,8 @@
 #include "terms_page.h"
 
+#include "core/router/page_navigation.h"
+
 #include <QJSEngine>
-#include <QQuickItem>
 
 namespace {
 
@@ -102,6 +103,18 @@ TermsPage* TermsPage::create(QQmlEngine*, QJSEngine*)
 {
     QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
     return &instance();
+}
+
+void TermsPage::showUserAgreement(QQuickItem* context)
+{
+    PageNavigation::instance().pushFullScreenPage(context, QStringLiteral("TermsPage"),
+                                                  {{QStringLiteral("kind"), int(Kind::UserAgreement)}});
+}
+
+void TermsPage::showPrivacyPolicy(QQuickItem* context)
+{
+    PageNavigation::instance().pushFullScreenPage(context, QStringLiteral("TermsPage"),
+                                                  {{QStringLiteral("kind"), int(Kind::PrivacyPolicy)}});
 }
 
 QString TermsPage::titleOf(Kind kind)

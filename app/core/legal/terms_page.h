@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 class QJSEngine;
-class QQuickItem;
 
 // The two legal pages: their fixed texts, and opening them over the page the member is on. The view is
 // TermsPage.qml; QML reaches these as TermsPages.
@@ -21,6 +21,10 @@ public:
 
     static TermsPage& instance();
     static TermsPage* create(QQmlEngine*, QJSEngine*);
+
+    // Push the page onto the navigation stack around context.
+    Q_INVOKABLE static void showUserAgreement(QQuickItem* context);
+    Q_INVOKABLE static void showPrivacyPolicy(QQuickItem* context);
 
     // The same in both languages.
     Q_INVOKABLE static QString titleOf(TermsPage::Kind kind);

@@ -1,6 +1,7 @@
 #include "account_logout.h"
 
 #include "core/network/media_cache_cleanup.h"
+#include "core/router/app_router.h"
 #include "core/storage/app_prefs.h"
 
 #include <QDebug>
@@ -11,7 +12,7 @@ QString errorText(const std::exception& e) { return QString::fromUtf8(e.what());
 
 AccountLogout::Navigator defaultNavigator()
 {
-    return [](const QString&) {};
+    return [](const QString& location) { AppRouter::instance().go(location); };
 }
 
 } // namespace

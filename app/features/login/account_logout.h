@@ -34,7 +34,7 @@ public:
     // "/login", with the notice of a locked account or of a login elsewhere.
     static QString locationOf(LogoutReason reason);
 
-    // Where the log-out leads. Null puts the default back.
+    // Where the log-out leads; the app router by default. Null puts the default back.
     void setNavigator(Navigator navigator);
 
 signals:
