@@ -270,6 +270,7 @@ Item {
             radius: 8
         }
         contentItem: Column {
+            objectName: "switchPromptContent"
             spacing: 14
             Text {
                 width: parent.width
@@ -288,16 +289,25 @@ Item {
             Row {
                 anchors.right: parent.right
                 spacing: 8
+                // Labels drawn as plain text: "&" would otherwise mark a shortcut.
                 Button {
                     objectName: "switchCancel"
-                    text: AppStrings.cancel
                     flat: true
+                    contentItem: Text {
+                        text: AppStrings.cancel
+                        color: AppTheme.textButton
+                        font.pixelSize: AppTheme.textButtonSize
+                    }
                     onClicked: switchPrompt.close()
                 }
                 Button {
                     objectName: "switchConfirm"
-                    text: AppStrings.switchServerLogin
                     flat: true
+                    contentItem: Text {
+                        text: AppStrings.switchServerLogin
+                        color: AppTheme.textButton
+                        font.pixelSize: AppTheme.textButtonSize
+                    }
                     onClicked: {
                         switchPrompt.accepted = true
                         switchPrompt.close()
@@ -330,10 +340,13 @@ Item {
                     objectName: "languageRow" + index
                     width: languageSheet.width
                     height: 52
+                    leftPadding: 20
                     text: modelData.label
+                    // The rows are rebuilt in the new language: close first.
                     onClicked: {
-                        loginState.chooseLanguage(index)
+                        const row = index
                         languageSheet.close()
+                        loginState.chooseLanguage(row)
                     }
                     Text {
                         anchors.right: parent.right
