@@ -59,15 +59,6 @@ bool LoginController::fail(QString message)
     return false;
 }
 
-void LoginController::startLogin(const QString& mobile, const QString& password, const QString& serverHost,
-                                 const QString& zone)
-{
-    spawn([](QString m, QString p, QString h, QString z) -> QCoro::Task<> {
-        co_await LoginController::instance().login(m, p, h, z);
-    }(mobile, password, serverHost, zone),
-          QStringLiteral("[Login] login"));
-}
-
 QCoro::Task<bool> LoginController::login(QString mobile, QString password, QString serverHost, QString zone)
 {
     m_accountNotFound = false;

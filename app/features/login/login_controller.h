@@ -35,9 +35,6 @@ public:
 
     // True when the member is now logged in. Never throws; every failure ends in Error with its message.
     QCoro::Task<bool> login(QString mobile, QString password, QString serverHost, QString zone);
-    // For the page: runs login without awaiting it; the outcome arrives through the properties.
-    Q_INVOKABLE void startLogin(const QString& mobile, const QString& password, const QString& serverHost,
-                                const QString& zone);
 
     // Back to the state at creation (tests).
     void reset();
