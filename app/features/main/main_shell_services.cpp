@@ -5,6 +5,7 @@
 #include "core/storage/app_prefs.h"
 #include "core/storage/db_migrator.h"
 #include "core/utils/async.h"
+#include "features/login/account_logout.h"
 #include "features/main/app_controllers.h"
 #include "features/login/login_api.h"
 #include "features/permission/check_permission.h"
@@ -36,7 +37,8 @@ MainShellServices defaults()
     s.setVideoTabVisible = [](bool visible) { AppControllers::instance().tikTok()->setTabVisible(visible); };
     s.navigate = [](const QString& location) { AppRouter::instance().go(location); };
     s.logToFile = &logToFile;
-    s.logout = &AppPrefs::logout;
+    // The one log-out path: chat stops for the old account before the account data goes.
+    s.logout = [] { return AccountLogout::instance().logout(LogoutReason::Locked); };
     s.account = [] {
         return ShellAccount{AppPrefs::zone(), AppPrefs::mobile(), AppPrefs::password().value_or(QString()),
                             AppPrefs::getOrCreateResource()};
