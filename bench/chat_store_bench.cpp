@@ -1,6 +1,6 @@
 // The chat store on a file of 200,000 messages in 2,000 conversations: the newest-100 read of one
 // conversation and the conversation list, each through the asynchronous database layer (worker trip and
-// reading the rows into messages included).
+// reading the rows into messages included). Real time: the work is on the database worker, not the calling thread.
 #include "core/storage/database_factory.h"
 #include "features/chat/chat_msg_dao.h"
 
@@ -70,7 +70,7 @@ void BM_NewestHundredOfOneConversation(benchmark::State& state)
             state.SkipWithError("wrong page size");
     }
 }
-BENCHMARK(BM_NewestHundredOfOneConversation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewestHundredOfOneConversation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConversationList(benchmark::State& state)
 {
@@ -82,7 +82,7 @@ void BM_ConversationList(benchmark::State& state)
             state.SkipWithError("wrong list size");
     }
 }
-BENCHMARK(BM_ConversationList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversationList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -116,6 +116,19 @@ QCoro::Task<QList<QVariantMap>> Database::query(QString sql, QVariantList args) 
     co_return std::move(reply.rows);
 }
 
+QCoro::Task<> Database::forEachRow(QString sql, QVariantList args, std::function<void(const DbRow&)> each) const
+{
+    const quint64 id = checkedConnection();
+    DbWorker::Request request{
+        id, m_transaction, DbWorker::Role::Plain,
+        [id, sql = std::move(sql), args = std::move(args), each = std::move(each)](DbWorker& worker) {
+            worker.connection(id).forEachRow(sql, args, each);
+            return DbReply{};
+        }};
+    const DbReply reply = co_await DbWorker::instance().call(std::move(request));
+    throwIfFailed(reply);
+}
+
 QCoro::Task<qint64> Database::execute(QString sql, QVariantList args) const
 {
     const quint64 id = checkedConnection();

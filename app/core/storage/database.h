@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -63,6 +64,28 @@ struct DbOptions {
     bool readOnly = false;
 };
 
+struct sqlite3_stmt;
+
+// One result row while the database worker reads it: values by column position, typed as query()'s rows.
+// Valid only inside the reader it is handed to, on the worker thread.
+class DbRow {
+public:
+    explicit DbRow(sqlite3_stmt* statement)
+        : m_stmt(statement)
+    {
+    }
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    QVariant value(int column) const;
+    // The value only when it is stored as that type; a cheap way past the QVariant for the common case.
+    std::optional<QString> text(int column) const;
+    std::optional<qint64> integer(int column) const;
+
+private:
+    sqlite3_stmt* m_stmt;
+};
+
 // One statement with its values, for batches.
 struct DbStatement {
     QString sql;
@@ -87,6 +110,19 @@ public:
     QString path() const;
 
     QCoro::Task<QList<QVariantMap>> query(QString sql, QVariantList args = {}) const;
+    // Like query(), but `read` turns each row into a T on the worker thread as SQLite gives it: no map per row,
+    // which is what large results pay most for. `read` runs on another thread, so it touches nothing but the row
+    // and what it captured by value; an exception it throws fails the request with a DbError.
+    template <typename T>
+    QCoro::Task<QList<T>> queryAs(QString sql, QVariantList args, std::function<T(const DbRow&)> read) const
+    {
+        auto rows = std::make_shared<QList<T>>();
+        std::function<void(const DbRow&)> each = [rows, read = std::move(read)](const DbRow& row) {
+            rows->append(read(row));
+        };
+        co_await forEachRow(std::move(sql), std::move(args), std::move(each));
+        co_return std::move(*rows);
+    }
     // Gives the number of rows changed.
     QCoro::Task<qint64> execute(QString sql, QVariantList args = {}) const;
     // Gives the row id of the inserted row.
@@ -106,6 +142,8 @@ public:
 private:
     struct Handle;
     Database(std::shared_ptr<Handle> handle, quint64 transaction);
+
+    QCoro::Task<> forEachRow(QString sql, QVariantList args, std::function<void(const DbRow&)> each) const;
 
     quint64 checkedConnection() const;
 

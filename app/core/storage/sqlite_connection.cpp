@@ -1,5 +1,6 @@
 #include "core/storage/sqlite_connection.h"
 
+#include "core/storage/database.h"
 #include "core/storage/db_error.h"
 
 #include <sqlite3.h>
@@ -53,12 +54,15 @@ public:
         fail(m_db, rc, {});
     }
 
+    DbRow current() const { return DbRow(m_stmt); }
+
     QVariantMap row() const
     {
+        const DbRow row = current();
         QVariantMap out;
-        const int n = sqlite3_column_count(m_stmt);
+        const int n = row.columnCount();
         for (int c = 0; c < n; ++c)
-            out.insert(QString::fromUtf8(sqlite3_column_name(m_stmt, c)), column(c));
+            out.insert(row.columnName(c), row.value(c));
         return out;
     }
 
@@ -108,30 +112,48 @@ private:
             fail(m_db, rc, {});
     }
 
-    QVariant column(int c) const
-    {
-        switch (sqlite3_column_type(m_stmt, c)) {
-        case SQLITE_INTEGER:
-            return QVariant(qint64(sqlite3_column_int64(m_stmt, c)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(m_stmt, c));
-        case SQLITE_TEXT:
-            return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c)),
-                                              sqlite3_column_bytes(m_stmt, c)));
-        case SQLITE_BLOB: {
-            const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, c));
-            return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, c)));
-        }
-        default:
-            return {};
-        }
-    }
-
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
 };
 
 } // namespace
+
+int DbRow::columnCount() const { return sqlite3_column_count(m_stmt); }
+
+QString DbRow::columnName(int column) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, column)); }
+
+QVariant DbRow::value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT:
+        return QVariant(*text(column));
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
+    }
+    default:
+        return {};
+    }
+}
+
+std::optional<QString> DbRow::text(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+        return std::nullopt;
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column)),
+                             sqlite3_column_bytes(m_stmt, column));
+}
+
+std::optional<qint64> DbRow::integer(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) != SQLITE_INTEGER)
+        return std::nullopt;
+    return qint64(sqlite3_column_int64(m_stmt, column));
+}
 
 std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& path, bool readOnly)
 {
@@ -165,6 +187,15 @@ QList<QVariantMap> SqliteConnection::query(const QString& sql, const QVariantLis
     while (statement.step())
         rows.append(statement.row());
     return rows;
+}
+
+void SqliteConnection::forEachRow(const QString& sql, const QVariantList& args,
+                                  const std::function<void(const DbRow&)>& each)
+{
+    Statement statement(m_db, sql);
+    statement.bind(args);
+    while (statement.step())
+        each(statement.current());
 }
 
 qint64 SqliteConnection::execute(const QString& sql, const QVariantList& args)

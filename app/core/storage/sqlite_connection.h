@@ -4,9 +4,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
+class DbRow;
 
 // One open SQLite file, used only on the database worker thread. Every failure is thrown as DbError.
 class SqliteConnection {
@@ -19,6 +21,8 @@ public:
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     QList<QVariantMap> query(const QString& sql, const QVariantList& args);
+    // Hands each result row to `each` while the statement is on it.
+    void forEachRow(const QString& sql, const QVariantList& args, const std::function<void(const DbRow&)>& each);
     // Runs one statement; gives the number of rows it changed.
     qint64 execute(const QString& sql, const QVariantList& args);
     qint64 lastInsertId() const;

@@ -3,6 +3,7 @@
 #include "core/text_encoding/text_encoding.h"
 #include "core/utils/lenient.h"
 #include "features/chat/chat_core_stubs.h"
+#include "features/chat/chat_row.h"
 
 #include <QMetaType>
 
@@ -105,12 +106,17 @@ std::optional<ChatMessageType> shareTypeByContent(const QString& body)
     return std::nullopt;
 }
 
-QString requiredText(const QVariantMap& row, const QString& key)
+// Positions in `chat_msg`.
+enum Column { MessageId, ChatName, Sender, Nickname, Whos, ChatType, MsgType, Msg, InOrOut, State, VoiceTime,
+              CreateTime, EditTime };
+
+QString requiredText(const ChatRow& row, Column column)
 {
-    const QVariant v = row.value(key);
-    if (v.typeId() != QMetaType::QString)
-        throw std::invalid_argument(("chat_msg row: " + key + " is not a text").toStdString());
-    return v.toString();
+    std::optional<QString> text = row.storedText(column);
+    if (!text)
+        throw std::invalid_argument(
+            ("chat_msg row: " + ChatMessage::columns().at(column) + " is not a text").toStdString());
+    return *std::move(text);
 }
 
 qint64 clampToInt64(double d)
@@ -257,28 +263,26 @@ const QStringList& ChatMessage::columns()
     return cols;
 }
 
-ChatMessage ChatMessage::fromDb(const QVariantMap& row)
+ChatMessage ChatMessage::fromDb(const QVariantMap& row) { return fromDb(ChatRow(row, columns())); }
+
+ChatMessage ChatMessage::fromDb(const ChatRow& row)
 {
     ChatMessage m;
-    m.messageId = requiredText(row, QStringLiteral("message_id"));
-    m.chatName = requiredText(row, QStringLiteral("chat_name"));
-    m.sender = chatRowText(row, QStringLiteral("sender"));
-    m.nickname = repairMojibakeOrNull(chatRowText(row, QStringLiteral("nickname")));
-    m.whos = chatRowText(row, QStringLiteral("whos"));
-    m.chatType = chatRowInt(row, QStringLiteral("chat_type"));
-    m.msgType = chatRowInt(row, QStringLiteral("msg_type"));
-    m.msg = repairUtf8Mojibake(chatRowText(row, QStringLiteral("msg")));
-    m.inOrOut = chatRowInt(row, QStringLiteral("in_or_out"));
-    m.state = chatRowInt(row, QStringLiteral("state"));
-    m.voiceTime = chatRowInt(row, QStringLiteral("voice_time"));
-    m.createTime = chatRowInt(row, QStringLiteral("create_time"));
-    m.editTime = chatRowInt(row, QStringLiteral("edit_time"));
+    m.messageId = requiredText(row, MessageId);
+    m.chatName = requiredText(row, ChatName);
+    m.sender = row.text(Sender);
+    m.nickname = repairMojibakeOrNull(row.text(Nickname));
+    m.whos = row.text(Whos);
+    m.chatType = row.integer(ChatType);
+    m.msgType = row.integer(MsgType);
+    m.msg = repairUtf8Mojibake(row.text(Msg));
+    m.inOrOut = row.integer(InOrOut);
+    m.state = row.integer(State);
+    m.voiceTime = row.integer(VoiceTime);
+    m.createTime = row.integer(CreateTime);
+    m.editTime = row.integer(EditTime);
     return m;
 }
-
-QString chatRowText(const QVariantMap& row, const QString& key) { return chatValueText(row.value(key)); }
-
-qint64 chatRowInt(const QVariantMap& row, const QString& key) { return numFrom(row.value(key)); }
 
 QString chatNonNullText(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
 
@@ -292,15 +296,7 @@ QVariantList ChatMessage::toDbValues() const
             editTime};
 }
 
-QVariantMap ChatMessage::toDb() const
-{
-    QVariantMap row;
-    const QVariantList values = toDbValues();
-    const QStringList& cols = columns();
-    for (qsizetype i = 0; i < cols.size(); ++i)
-        row.insert(cols[i], values[i]);
-    return row;
-}
+QVariantMap ChatMessage::toDb() const { return ChatRow::toMap(columns(), toDbValues()); }
 
 ChatMessage ChatMessage::fromOfflineJson(const nlohmann::ordered_json& map)
 {

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+class ChatRow;
+
 // Kinds of chat message. The position of a member is its code for 0..27; `crossOut` (code 30) sits at 28 and
 // `unknown` (every other code) at 29. Views select by position, so the order is part of the type.
 enum class ChatMessageType {
@@ -87,6 +89,7 @@ struct ChatMessage {
 
     // From a database row; a row whose message_id or chat_name is not a text raises std::invalid_argument.
     static ChatMessage fromDb(const QVariantMap& row);
+    static ChatMessage fromDb(const ChatRow& row);
     QVariantMap toDb() const;
     // The values of toDb() in column order, for positional statements.
     QVariantList toDbValues() const;
@@ -121,9 +124,6 @@ struct Conversation {
 
 // Text form of a row value: none as the empty text, integral numbers without fraction.
 QString chatValueText(const QVariant& value);
-// Readers of database rows: a missing or NULL text is empty, a missing or NULL integer 0.
-QString chatRowText(const QVariantMap& row, const QString& key);
-qint64 chatRowInt(const QVariantMap& row, const QString& key);
 // The text itself, or a non-null empty text (a null one would bind as SQL NULL).
 QString chatNonNullText(const QString& text);
 // Text form of a decoded answer value: texts as they are, numbers in decimal, none as the empty text.

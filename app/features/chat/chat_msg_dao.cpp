@@ -3,8 +3,9 @@
 #include "core/storage/app_prefs.h"
 #include "core/utils/clock.h"
 #include "core/utils/lenient.h"
+#include "features/chat/chat_row.h"
 
-#include <QHash>
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -28,17 +29,22 @@ const QString kCreatePending = QStringLiteral(
     "create_time INTEGER DEFAULT 0)");
 
 // The conversation list needs, per conversation, its newest message with a body. No index gives one row per
-// conversation without walking all of them, so `chat_conv` keeps each conversation's newest time with a body,
-// refreshed by triggers on every change of `chat_msg` (one index seek each). Unread counts come from a partial
-// index of the unread rows. All of it is created at every open (IF NOT EXISTS), so any file gets it.
+// conversation without walking all of them, so `chat_last` keeps each conversation's newest row with a body (its
+// time and row id; among rows of one time the last inserted), refreshed by triggers on every change of `chat_msg`
+// (one index seek each); the list then reads each message by row id. Unread counts come from a partial index of
+// the unread rows. All of it is created at every open (IF NOT EXISTS), so any file gets it.
+const QString kNewestWithBody = QStringLiteral(
+    "SELECT x.rowid FROM chat_msg x WHERE x.whos = %1.whos AND x.chat_name = %1.chat_name "
+    "AND x.msg IS NOT NULL AND x.msg <> '' ORDER BY x.create_time DESC, x.rowid DESC LIMIT 1");
+
 QString refreshConversation(const char* row)
 {
-    return QStringLiteral("DELETE FROM chat_conv WHERE whos = %1.whos AND chat_name = %1.chat_name; "
-                          "INSERT INTO chat_conv (whos, chat_name, last_time) "
-                          "SELECT %1.whos, %1.chat_name, MAX(create_time) FROM chat_msg "
-                          "WHERE whos = %1.whos AND chat_name = %1.chat_name AND msg IS NOT NULL AND msg <> '' "
-                          "HAVING MAX(create_time) IS NOT NULL;")
-        .arg(QLatin1String(row));
+    const QLatin1String r(row);
+    return QStringLiteral("DELETE FROM chat_last WHERE whos = %1.whos AND chat_name = %1.chat_name; "
+                          "INSERT INTO chat_last (whos, chat_name, last_time, last_row) "
+                          "SELECT m.whos, m.chat_name, m.create_time, m.rowid FROM chat_msg m "
+                          "WHERE m.rowid = (%2);")
+        .arg(r, kNewestWithBody.arg(r));
 }
 
 QList<DbStatement> conversationIndexStatements()
@@ -50,34 +56,76 @@ QList<DbStatement> conversationIndexStatements()
         {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_chat_msg_unread ON chat_msg (whos, chat_name) "
                         "WHERE in_or_out = 0 AND state = 1 AND msg IS NOT NULL AND msg <> ''"),
          {}},
-        {QStringLiteral("CREATE TABLE IF NOT EXISTS chat_conv (whos TEXT NOT NULL, chat_name TEXT NOT NULL, "
-                        "last_time INTEGER NOT NULL, PRIMARY KEY (whos, chat_name)) WITHOUT ROWID"),
+        // Files made while the list kept only times.
+        {QStringLiteral("DROP TRIGGER IF EXISTS chat_conv_insert"), {}},
+        {QStringLiteral("DROP TRIGGER IF EXISTS chat_conv_update"), {}},
+        {QStringLiteral("DROP TRIGGER IF EXISTS chat_conv_delete"), {}},
+        {QStringLiteral("DROP TABLE IF EXISTS chat_conv"), {}},
+        {QStringLiteral("CREATE TABLE IF NOT EXISTS chat_last (whos TEXT NOT NULL, chat_name TEXT NOT NULL, "
+                        "last_time INTEGER NOT NULL, last_row INTEGER NOT NULL, PRIMARY KEY (whos, chat_name)) "
+                        "WITHOUT ROWID"),
          {}},
-        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_chat_conv_time ON chat_conv (whos, last_time DESC)"), {}},
-        {QStringLiteral("CREATE TRIGGER IF NOT EXISTS chat_conv_insert AFTER INSERT ON chat_msg BEGIN %1 END")
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_chat_last_time ON chat_last (whos, last_time DESC)"), {}},
+        {QStringLiteral("CREATE TRIGGER IF NOT EXISTS chat_last_insert AFTER INSERT ON chat_msg BEGIN %1 END")
              .arg(refreshConversation("NEW")),
          {}},
-        {QStringLiteral("CREATE TRIGGER IF NOT EXISTS chat_conv_update AFTER UPDATE ON chat_msg BEGIN %1 %2 END")
+        {QStringLiteral("CREATE TRIGGER IF NOT EXISTS chat_last_update AFTER UPDATE ON chat_msg BEGIN %1 %2 END")
              .arg(refreshConversation("OLD"), refreshConversation("NEW")),
          {}},
-        {QStringLiteral("CREATE TRIGGER IF NOT EXISTS chat_conv_delete AFTER DELETE ON chat_msg BEGIN %1 END")
+        {QStringLiteral("CREATE TRIGGER IF NOT EXISTS chat_last_delete AFTER DELETE ON chat_msg BEGIN %1 END")
              .arg(refreshConversation("OLD")),
          {}},
         // Files whose messages came before the triggers.
-        {QStringLiteral("INSERT INTO chat_conv (whos, chat_name, last_time) "
-                        "SELECT whos, chat_name, MAX(create_time) FROM chat_msg WHERE msg IS NOT NULL AND msg <> '' "
-                        "AND NOT EXISTS (SELECT 1 FROM chat_conv) GROUP BY whos, chat_name"),
+        {QStringLiteral("INSERT INTO chat_last (whos, chat_name, last_time, last_row) "
+                        "SELECT g.whos, g.chat_name, m.create_time, m.rowid FROM "
+                        "(SELECT DISTINCT whos, chat_name FROM chat_msg WHERE msg IS NOT NULL AND msg <> '') g "
+                        "JOIN chat_msg m ON m.rowid = (%1) WHERE NOT EXISTS (SELECT 1 FROM chat_last)")
+             .arg(kNewestWithBody.arg(QLatin1String("g"))),
          {}},
     };
 }
 
-// Per conversation, newest first: the rows at its newest time with a body, and its unread incoming count.
-const QString kConversationList = QStringLiteral(
-    "SELECT m.*, (SELECT COUNT(*) FROM chat_msg u WHERE u.whos = ?1 AND u.chat_name = c.chat_name "
-    "AND u.in_or_out = 0 AND u.state = 1 AND u.msg IS NOT NULL AND u.msg <> '') AS unread "
-    "FROM chat_conv c JOIN chat_msg m ON m.whos = c.whos AND m.chat_name = c.chat_name "
-    "AND m.create_time = c.last_time AND m.msg IS NOT NULL AND m.msg <> '' "
-    "WHERE c.whos = ?1 ORDER BY c.last_time DESC");
+// Per conversation, newest first: its newest row with a body (the `chat_msg` columns in table order), then its
+// unread incoming count.
+QString conversationListSql()
+{
+    QStringList columns;
+    for (const QString& column : ChatMessage::columns())
+        columns << QStringLiteral("m.") + column;
+    return QStringLiteral(
+               "SELECT %1, (SELECT COUNT(*) FROM chat_msg u WHERE u.whos = ?1 AND u.chat_name = c.chat_name "
+               "AND u.in_or_out = 0 AND u.state = 1 AND u.msg IS NOT NULL AND u.msg <> '') AS unread "
+               "FROM chat_last c JOIN chat_msg m ON m.rowid = c.last_row AND m.whos = c.whos "
+               "AND m.chat_name = c.chat_name WHERE c.whos = ?1 ORDER BY c.last_time DESC")
+        .arg(columns.join(QLatin1Char(',')));
+}
+
+// Rows become messages on the database worker, straight from the columns: a map per row would cost more than the
+// query itself on long lists.
+// (std::function objects, as GCC 12 mishandles temporaries converted inside a co_await expression.)
+const std::function<ChatMessage(const DbRow&)> readMessage = [](const DbRow& row) {
+    return ChatMessage::fromDb(ChatRow(row));
+};
+
+const std::function<ChatPendingItem(const DbRow&)> readPending = [](const DbRow& row) {
+    return ChatPendingItem::fromDb(ChatRow(row));
+};
+
+Conversation conversationOf(const DbRow& row)
+{
+    const ChatRow values(row);
+    ChatMessage m = ChatMessage::fromDb(values);
+    const qint64 unread = values.integer(int(ChatMessage::columns().size()));
+    QString title = (m.chatType != 1 && m.inOrOut == 0 && !m.nickname.isEmpty()) ? m.nickname : m.chatName;
+    QString chatName = m.chatName;
+    return Conversation{std::move(chatName), std::move(title), QStringLiteral(""), std::move(m), unread};
+}
+const std::function<Conversation(const DbRow&)> readConversation = conversationOf;
+
+QString selectMessages(const QString& where)
+{
+    return ChatRow::selectSql(QStringLiteral("chat_msg"), ChatMessage::columns()) + QLatin1Char(' ') + where;
+}
 
 } // namespace
 
@@ -122,9 +170,12 @@ QCoro::Task<> ChatMsgDao::open()
         m_db = Database(); // the store has no database until an open succeeds
         throw;
     }
-    // A replaced row must refresh its old conversation too (recursive triggers).
+    // A replaced row must refresh its old conversation too (recursive triggers). The conversation list reads one
+    // entry per conversation spread over the whole time index: with SQLite's default 2 MB page cache a long
+    // history is read from the file again on every load, so the cache may grow to 16 MB.
     const QStringList pragmas = {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA busy_timeout=5000"),
-                                 QStringLiteral("PRAGMA recursive_triggers=ON")};
+                                 QStringLiteral("PRAGMA recursive_triggers=ON"),
+                                 QStringLiteral("PRAGMA cache_size=-16384")};
     for (const QString& pragma : pragmas) {
         try {
             co_await m_db.query(pragma);
@@ -141,10 +192,8 @@ DbStatement ChatMsgDao::insertMessage(const ChatMessage& message, const QString&
     QVariantList values = message.toDbValues();
     if (message.whos.isEmpty())
         values[4] = chatNonNullText(account);
-    const QStringList& cols = ChatMessage::columns();
-    return DbStatement{QStringLiteral("INSERT OR REPLACE INTO chat_msg (%1) VALUES (%2)")
-                           .arg(cols.join(QLatin1Char(',')), QStringList(cols.size(), QStringLiteral("?")).join(',')),
-                       values};
+    static const QString sql = ChatRow::insertSql(QStringLiteral("chat_msg"), ChatMessage::columns());
+    return DbStatement{sql, values};
 }
 
 QCoro::Task<> ChatMsgDao::saveMessage(ChatMessage message)
@@ -167,25 +216,22 @@ QCoro::Task<> ChatMsgDao::saveChatMsgs(QList<ChatMessage> messages)
 
 QCoro::Task<QList<ChatMessage>> ChatMsgDao::getMessages(QString chatName, int limit)
 {
-    const QString sql =
-        QStringLiteral("SELECT * FROM chat_msg WHERE chat_name = ? AND whos = ? ORDER BY create_time DESC LIMIT ?");
+    const QString sql = selectMessages(
+        QStringLiteral("WHERE chat_name = ? AND whos = ? ORDER BY create_time DESC LIMIT ?"));
     const QVariantList args = {chatName, account(), limit};
-    const QList<QVariantMap> rows = co_await db().query(sql, args);
-    QList<ChatMessage> out;
-    out.reserve(rows.size());
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-        out << ChatMessage::fromDb(*it);
+    QList<ChatMessage> out = co_await db().queryAs<ChatMessage>(sql, args, readMessage);
+    std::reverse(out.begin(), out.end());
     co_return out;
 }
 
 QCoro::Task<std::optional<ChatMessage>> ChatMsgDao::getByMessageId(QString messageId)
 {
-    const QString sql = QStringLiteral("SELECT * FROM chat_msg WHERE message_id = ? AND whos = ? LIMIT 1");
+    const QString sql = selectMessages(QStringLiteral("WHERE message_id = ? AND whos = ? LIMIT 1"));
     const QVariantList args = {messageId, account()};
-    const QList<QVariantMap> rows = co_await db().query(sql, args);
+    const QList<ChatMessage> rows = co_await db().queryAs<ChatMessage>(sql, args, readMessage);
     if (rows.isEmpty())
         co_return std::nullopt;
-    co_return ChatMessage::fromDb(rows.first());
+    co_return rows.first();
 }
 
 QCoro::Task<bool> ChatMsgDao::hasConversation(QString chatName)
@@ -262,24 +308,15 @@ QCoro::Task<ChatMsgIdPage> ChatMsgDao::getMsgIdsDesc(qint64 time)
 
 QCoro::Task<QList<Conversation>> ChatMsgDao::getConversations()
 {
+    static const QString sql = conversationListSql();
     const QVariantList args = {account()};
-    const QList<QVariantMap> rows = co_await db().query(kConversationList, args);
+    const QList<Conversation> rows = co_await db().queryAs<Conversation>(sql, args, readConversation);
     const QStringList blocked = AppPrefs::blockedUsers();
     QList<Conversation> out;
     out.reserve(rows.size());
-    QHash<QString, qsizetype> at; // two rows at one conversation's newest time: the one read last wins
-    for (const QVariantMap& row : rows) {
-        const ChatMessage m = ChatMessage::fromDb(row);
-        if (m.chatType == 0 && blocked.contains(m.chatName))
+    for (const Conversation& entry : rows) {
+        if (entry.lastMessage.chatType == 0 && blocked.contains(entry.chatName))
             continue;
-        const QString title = (m.chatType != 1 && m.inOrOut == 0 && !m.nickname.isEmpty()) ? m.nickname : m.chatName;
-        Conversation entry{m.chatName, title, QStringLiteral(""), m, numFrom(row.value(QStringLiteral("unread")))};
-        const auto seen = at.constFind(m.chatName);
-        if (seen != at.constEnd()) {
-            out[*seen] = entry;
-            continue;
-        }
-        at.insert(m.chatName, out.size());
         out << entry;
     }
     co_return out;
@@ -287,23 +324,18 @@ QCoro::Task<QList<Conversation>> ChatMsgDao::getConversations()
 
 QCoro::Task<> ChatMsgDao::savePending(ChatPendingItem item)
 {
-    const QStringList& cols = ChatPendingItem::columns();
-    const QString sql = QStringLiteral("INSERT OR REPLACE INTO chat_pending (%1) VALUES (%2)")
-                            .arg(cols.join(QLatin1Char(',')), QStringList(cols.size(), QStringLiteral("?")).join(','));
+    static const QString sql = ChatRow::insertSql(QStringLiteral("chat_pending"), ChatPendingItem::columns());
     const QVariantList args = item.toDbValues();
     co_await db().execute(sql, args);
 }
 
 QCoro::Task<QList<ChatPendingItem>> ChatMsgDao::duePending()
 {
-    const QString sql =
-        QStringLiteral("SELECT * FROM chat_pending WHERE next_attempt_at <= ? ORDER BY create_time ASC LIMIT 1");
+    static const QString sql =
+        ChatRow::selectSql(QStringLiteral("chat_pending"), ChatPendingItem::columns()) +
+        QStringLiteral(" WHERE next_attempt_at <= ? ORDER BY create_time ASC LIMIT 1");
     const QVariantList args = {Clock::instance().nowMs()};
-    const QList<QVariantMap> rows = co_await db().query(sql, args);
-    QList<ChatPendingItem> out;
-    for (const QVariantMap& row : rows)
-        out << ChatPendingItem::fromDb(row);
-    co_return out;
+    co_return co_await db().queryAs<ChatPendingItem>(sql, args, readPending);
 }
 
 QCoro::Task<> ChatMsgDao::bumpPendingRetry(QString id, qint64 retryCount, qint64 nextAttemptAt)

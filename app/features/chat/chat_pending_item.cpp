@@ -1,6 +1,15 @@
 #include "features/chat/chat_pending_item.h"
 
 #include "features/chat/chat_models.h"
+#include "features/chat/chat_row.h"
+
+namespace {
+
+// Positions in `chat_pending`.
+enum Column { Id, ChatName, ChatType, MsgType, LocalPath, FileName, ThumbPath, Duration, VoiceTime, Title,
+              LimitTime, Content, Stage, RetryCount, NextAttemptAt, CreateTime };
+
+} // namespace
 
 const QStringList& ChatPendingItem::columns()
 {
@@ -15,25 +24,27 @@ const QStringList& ChatPendingItem::columns()
     return cols;
 }
 
-ChatPendingItem ChatPendingItem::fromDb(const QVariantMap& row)
+ChatPendingItem ChatPendingItem::fromDb(const QVariantMap& row) { return fromDb(ChatRow(row, columns())); }
+
+ChatPendingItem ChatPendingItem::fromDb(const ChatRow& row)
 {
     ChatPendingItem item;
-    item.id = chatRowText(row, QStringLiteral("id"));
-    item.chatName = chatRowText(row, QStringLiteral("chat_name"));
-    item.chatType = chatRowInt(row, QStringLiteral("chat_type"));
-    item.msgType = chatRowInt(row, QStringLiteral("msg_type"));
-    item.localPath = chatRowText(row, QStringLiteral("local_path"));
-    item.fileName = chatRowText(row, QStringLiteral("file_name"));
-    item.thumbPath = chatRowText(row, QStringLiteral("thumb_path"));
-    item.duration = chatRowText(row, QStringLiteral("duration"));
-    item.voiceTime = chatRowInt(row, QStringLiteral("voice_time"));
-    item.title = chatRowText(row, QStringLiteral("title"));
-    item.limitTime = chatRowInt(row, QStringLiteral("limit_time"));
-    item.content = chatRowText(row, QStringLiteral("content"));
-    item.stage = chatRowInt(row, QStringLiteral("stage"));
-    item.retryCount = chatRowInt(row, QStringLiteral("retry_count"));
-    item.nextAttemptAt = chatRowInt(row, QStringLiteral("next_attempt_at"));
-    item.createTime = chatRowInt(row, QStringLiteral("create_time"));
+    item.id = row.text(Id);
+    item.chatName = row.text(ChatName);
+    item.chatType = row.integer(ChatType);
+    item.msgType = row.integer(MsgType);
+    item.localPath = row.text(LocalPath);
+    item.fileName = row.text(FileName);
+    item.thumbPath = row.text(ThumbPath);
+    item.duration = row.text(Duration);
+    item.voiceTime = row.integer(VoiceTime);
+    item.title = row.text(Title);
+    item.limitTime = row.integer(LimitTime);
+    item.content = row.text(Content);
+    item.stage = row.integer(Stage);
+    item.retryCount = row.integer(RetryCount);
+    item.nextAttemptAt = row.integer(NextAttemptAt);
+    item.createTime = row.integer(CreateTime);
     return item;
 }
 
@@ -47,12 +58,4 @@ QVariantList ChatPendingItem::toDbValues() const
             createTime};
 }
 
-QVariantMap ChatPendingItem::toDb() const
-{
-    QVariantMap row;
-    const QVariantList values = toDbValues();
-    const QStringList& cols = columns();
-    for (qsizetype i = 0; i < cols.size(); ++i)
-        row.insert(cols[i], values[i]);
-    return row;
-}
+QVariantMap ChatPendingItem::toDb() const { return ChatRow::toMap(columns(), toDbValues()); }

@@ -5,6 +5,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+class ChatRow;
+
 // One queued chat media upload, one row of `chat_pending`. Missing or NULL texts read as empty, integers as 0.
 struct ChatPendingItem {
     QString id; // the message id of the queued message
@@ -28,6 +30,7 @@ struct ChatPendingItem {
     static const QStringList& columns();
 
     static ChatPendingItem fromDb(const QVariantMap& row);
+    static ChatPendingItem fromDb(const ChatRow& row);
     QVariantMap toDb() const;
     QVariantList toDbValues() const;
 

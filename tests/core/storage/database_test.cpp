@@ -91,6 +91,31 @@ TEST_F(DatabaseTest, CreatesTheFileAndReadsBackBoundValues)
     runVoidTask(db.close());
 }
 
+TEST_F(DatabaseTest, RowsReadOnTheWorkerKeepTheirTypes)
+{
+    Database db = openDb("notes.db");
+    runTask(db.execute("INSERT INTO note (id, body, n) VALUES (1, 'one', NULL), (2, '2', 7)"));
+    struct Read {
+        std::optional<QString> text;
+        std::optional<qint64> integer;
+        QVariant value;
+    };
+    const std::function<Read(const DbRow&)> read = [](const DbRow& row) {
+        return Read{row.text(1), row.integer(2), row.value(2)};
+    };
+    const QList<Read> rows = *runTask(db.queryAs<Read>("SELECT id, body, n FROM note ORDER BY id", {}, read));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].text, "one");
+    EXPECT_FALSE(rows[0].integer) << "NULL is no integer";
+    EXPECT_FALSE(rows[0].value.isValid());
+    EXPECT_EQ(rows[1].integer, 7);
+    EXPECT_EQ(rows[1].value, QVariant(qint64(7)));
+
+    const std::function<int(const DbRow&)> refuse = [](const DbRow&) -> int { throw std::invalid_argument("bad row"); };
+    EXPECT_EQ(failureOf(db.queryAs<int>("SELECT id FROM note", {}, refuse)).message(), "bad row");
+    runVoidTask(db.close());
+}
+
 TEST_F(DatabaseTest, RefusesWhatWouldLetTextBecomeSql)
 {
     Database db = openDb("notes.db");

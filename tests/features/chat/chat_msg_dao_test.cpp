@@ -200,6 +200,42 @@ TEST_F(ChatMsgDaoTest, ConversationList)
     EXPECT_EQ(runTask(dao.getMsgLastTime()), 900);
 }
 
+TEST_F(ChatMsgDaoTest, ConversationListFollowsEveryChangeOfItsNewestRow)
+{
+    open(dao);
+    save({message("b1", "bob", 100, "first"), message("b2", "bob", 200, "second")});
+    auto last = [this] {
+        const QList<Conversation> list = conversations();
+        return list.isEmpty() ? QString() : list.first().lastMessage.messageId;
+    };
+    EXPECT_EQ(last(), "b2");
+    save({message("b2", "bob", 200, "")}); // the newest loses its body
+    EXPECT_EQ(last(), "b1");
+    save({message("b1", "bob", 300, "moved")});
+    EXPECT_EQ(last(), "b1");
+    save({message("b3", "bob", 300, "same time")}); // of rows at one time, the last stored
+    EXPECT_EQ(last(), "b3");
+    ASSERT_TRUE(runVoidTask(dao.deleteConversation("bob")));
+    EXPECT_EQ(last(), "");
+}
+
+TEST_F(ChatMsgDaoTest, ConversationListOfAFileFromBeforeTheListSupport)
+{
+    makeOldFile(3);
+    // The earlier list support: a table of times and a trigger that would fail once the table is gone.
+    Database old = *runTask(Database::open(DbNaming::file("chat.db")));
+    runTask(old.execute("CREATE TABLE chat_conv (whos TEXT, chat_name TEXT, last_time INTEGER)"));
+    runTask(old.execute("CREATE TRIGGER chat_conv_insert AFTER INSERT ON chat_msg BEGIN "
+                        "INSERT INTO chat_conv VALUES (NEW.whos, NEW.chat_name, NEW.create_time); END"));
+    runVoidTask(old.close());
+
+    open(dao);
+    ASSERT_EQ(conversations().size(), 1);
+    EXPECT_EQ(conversations().first().lastMessage.msg, "old");
+    save({message("c1", "carol", 10, "new")});
+    EXPECT_EQ(conversations().size(), 2);
+}
+
 TEST_F(ChatMsgDaoTest, ConversationListOnlyReadsTheAccountsRows)
 {
     open(dao);
