@@ -33,8 +33,11 @@ public:
             co_await Awaiter{this};
         if (m_error)
             std::rethrow_exception(m_error);
-        if constexpr (!std::is_void_v<T>)
-            co_return *m_value;
+        if constexpr (!std::is_void_v<T>) {
+            // A copy per waiter: co_return of an lvalue moves from it, which would leave later waiters nothing.
+            T value = *m_value;
+            co_return value;
+        }
     }
 
 private:
