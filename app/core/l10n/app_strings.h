@@ -119,6 +119,7 @@ public:
     static QString jsonPostFail(const QString& detail);
     static QString networkFail(const QString& detail);
     static QString parseFailed();
+    static QString tvJsonReservedText();
 
     // App shell and login
     static QString accountOtherLogin();

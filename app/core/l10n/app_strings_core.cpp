@@ -22,6 +22,12 @@ QString AppStrings::networkFail(const QString& detail)
     return QStringLiteral("网络请求失败：") + detail;
 }
 
+QString AppStrings::tvJsonReservedText()
+{
+    return en() ? QStringLiteral("The text must not contain \"§§\" or \"§:\", nor be \"卐\" alone")
+                : QStringLiteral("内容不能包含“§§”或“§:”，也不能只是“卐”");
+}
+
 QString AppStrings::parseFailed()
 {
     return en() ? QStringLiteral("Response parse failed") : QStringLiteral("响应解析失败");

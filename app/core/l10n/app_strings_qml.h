@@ -121,6 +121,7 @@ class AppStringsQml : public QObject, public AppStrings {
     Q_PROPERTY(QJSValue jsonPostFail READ jsonPostFailFunction NOTIFY languageChanged)
     Q_PROPERTY(QJSValue networkFail READ networkFailFunction NOTIFY languageChanged)
     Q_PROPERTY(QString parseFailed READ parseFailed NOTIFY languageChanged)
+    Q_PROPERTY(QString tvJsonReservedText READ tvJsonReservedText NOTIFY languageChanged)
     Q_PROPERTY(QString accountOtherLogin READ accountOtherLogin NOTIFY languageChanged)
     Q_PROPERTY(QString agreeAnd READ agreeAnd NOTIFY languageChanged)
     Q_PROPERTY(QString agreePrivacyPolicy READ agreePrivacyPolicy NOTIFY languageChanged)

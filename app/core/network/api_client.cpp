@@ -2,7 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/network/api_exception.h"
-#include "core/network/api_messages.h"
+#include "core/l10n/app_strings.h"
 #include "core/network/transport_error.h"
 #include "core/text_encoding/text_encoding.h"
 #include "core/utils/clock.h"
@@ -166,7 +166,7 @@ nlohmann::ordered_json ApiClient::decodeResponse(const QString& text)
 void ApiClient::checkMemberText(const QString& text)
 {
     if (TvJson::isUnsafeMemberText(text))
-        throw ApiException(ApiMessages::tvJsonReservedText());
+        throw ApiException(AppStrings::tvJsonReservedText());
 }
 
 QCoro::Task<QByteArray> ApiClient::exchange(QNetworkRequest request, Verb verb, QByteArray body, Limits limits)
@@ -209,16 +209,16 @@ QCoro::Task<nlohmann::ordered_json> ApiClient::postForm(QString path, nlohmann::
     try {
         bytes = co_await exchange(request, Verb::PostBody, encoded.toLatin1(), Limits{});
     } catch (const TransportError& e) {
-        throw ApiException(ApiMessages::networkFail(e.kindName()), std::make_shared<TransportError>(e));
+        throw ApiException(AppStrings::networkFail(e.kindName()), std::make_shared<TransportError>(e));
     }
     const QString text = decodeLenient(bytes);
     if (text.isEmpty())
-        throw ApiException(ApiMessages::emptyResponse());
+        throw ApiException(AppStrings::emptyResponse());
     nlohmann::ordered_json decoded;
     try {
         decoded = decodeResponse(text);
     } catch (const nlohmann::ordered_json::exception& e) {
-        throw ApiException(ApiMessages::parseFailed(), std::make_shared<std::runtime_error>(e.what()));
+        throw ApiException(AppStrings::parseFailed(), std::make_shared<std::runtime_error>(e.what()));
     }
     co_return decoded.is_object() ? std::move(decoded) : nlohmann::ordered_json::object();
 }
@@ -244,7 +244,7 @@ QCoro::Task<QString> ApiClient::getText(QString url, GetOptions options)
     try {
         bytes = co_await exchange(QNetworkRequest(QUrl::fromEncoded(target.toUtf8())), Verb::Get, {}, limits);
     } catch (const TransportError& e) {
-        throw ApiException(ApiMessages::getFail(e.kindName()), std::make_shared<TransportError>(e));
+        throw ApiException(AppStrings::getFail(e.kindName()), std::make_shared<TransportError>(e));
     }
     co_return decodeLenient(bytes);
 }
@@ -258,7 +258,7 @@ QCoro::Task<QString> ApiClient::postJsonRaw(QString url, nlohmann::ordered_json 
     try {
         bytes = co_await exchange(request, Verb::PostBody, QByteArray::fromStdString(json), Limits{});
     } catch (const TransportError& e) {
-        throw ApiException(ApiMessages::jsonPostFail(e.kindName()), std::make_shared<TransportError>(e));
+        throw ApiException(AppStrings::jsonPostFail(e.kindName()), std::make_shared<TransportError>(e));
     }
     co_return decodeLenient(bytes);
 }

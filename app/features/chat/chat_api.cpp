@@ -1,13 +1,13 @@
 #include "features/chat/chat_api.h"
 
 #include "core/config/app_config.h"
+#include "core/l10n/app_strings.h"
 #include "core/network/api_client.h"
 #include "core/network/api_exception.h"
 #include "core/network/network_monitor.h"
 #include "core/network/transport_error.h"
 #include "core/storage/app_prefs.h"
 #include "core/utils/clock.h"
-#include "features/chat/chat_core_stubs.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -258,18 +258,18 @@ ChatUploadForm ChatApi::videoForm(const QString& user, const QString& duration, 
 nlohmann::ordered_json ChatApi::decodeUploadBody(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
-        throw ApiException(chatstub::imageUploadEmpty());
+        throw ApiException(AppStrings::imageUploadEmpty());
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw std::runtime_error("FormatException: malformed UTF-8 in upload answer");
     if (text.isEmpty())
-        throw ApiException(chatstub::imageUploadEmpty());
+        throw ApiException(AppStrings::imageUploadEmpty());
     const nlohmann::ordered_json decoded = ApiClient::decodeResponse(text);
     if (!decoded.is_object())
-        throw ApiException(chatstub::imageUploadFail(text));
+        throw ApiException(AppStrings::imageUploadFail(text));
     if (memberText(decoded, "result") != QLatin1String("true"))
-        throw ApiException(chatstub::imageUploadFail(mapText(decoded)));
+        throw ApiException(AppStrings::imageUploadFail(mapText(decoded)));
     return decoded;
 }
 
@@ -299,7 +299,7 @@ QCoro::Task<VideoUploadResult> ChatApi::uploadVideo(QString duration, QString ba
 QCoro::Task<nlohmann::ordered_json> ChatApi::postUpload(std::function<ChatUploadForm()> buildForm)
 {
     if (!NetworkMonitor::instance()->online())
-        throw ApiException(chatstub::networkUnavailable());
+        throw ApiException(AppStrings::networkUnavailable());
     const QString url = pluginBase() + QStringLiteral("upload");
     std::optional<TransportError> last;
     for (int attempt = 1; attempt <= kUploadAttempts; ++attempt) {
@@ -327,7 +327,7 @@ QCoro::Task<nlohmann::ordered_json> ChatApi::postUpload(std::function<ChatUpload
             throw *failure;
         last = failure;
     }
-    throw ApiException(chatstub::uploadNetworkFail(QString::fromUtf8(last->what())),
+    throw ApiException(AppStrings::uploadNetworkFail(QString::fromUtf8(last->what())),
                        std::make_shared<TransportError>(*last));
 }
 

@@ -1,8 +1,8 @@
 #include "features/chat/chat_models.h"
 
+#include "core/l10n/app_strings.h"
 #include "core/text_encoding/text_encoding.h"
 #include "core/utils/lenient.h"
-#include "features/chat/chat_core_stubs.h"
 #include "features/chat/chat_row.h"
 
 #include <QMetaType>
@@ -25,44 +25,27 @@ constexpr std::array<const char*, kTypeCount> kTypeNames = {
     "crossOut", "unknown",
 };
 
-struct Label {
-    const char* en;
-    const char* zh;
-};
+QString crossOutLabel() { return QStringLiteral("Cross Out"); } // the same in both languages
 
-// Indexed by position; empty for `text` and `unknown`.
-const std::array<Label, kTypeCount> kTypeLabels = {{
-    {"Date", "日期"},
-    {"", ""},
-    {"Goal", "目标"},
-    {"Happiness Index", "开心指数"},
-    {"Diary", "计划"},
-    {"ABO", "ABO"},
-    {"Wisdom", "悟"},
-    {"Picture", "图片"},
-    {"Voice", "语音"},
-    {"Graphic", "图文"},
-    {"Result", "结果"},
-    {"Forward", "转发"},
-    {"Delete", "删除"},
-    {"View Profile", "查看资料"},
-    {"Inner Story", "内心故事"},
-    {"Sport", "运动"},
-    {"Voice Call", "语音通话"},
-    {"Video Call", "视频通话"},
-    {"Family", "家庭"},
-    {"Water of Love", "zar"},
-    {"Care Earth", "爱护地球"},
-    {"Develop Space", "发展太空"},
-    {"Learn", "学习"},
-    {"File", "文件"},
-    {"Video", "视频"},
-    {"Lecture", "讲座"},
-    {"Quiet", "静修"},
-    {"Meditation", "冥想"},
-    {"Cross Out", "Cross Out"},
-    {"", ""},
-}};
+// Indexed by position; none for `text` and `unknown`.
+using LabelText = QString (*)();
+const std::array<LabelText, kTypeCount> kTypeLabels = {
+    AppStrings::msgDate,          nullptr,
+    AppStrings::plateGoal,        AppStrings::happyIndex,
+    AppStrings::msgPlan,          AppStrings::msgAbo,
+    AppStrings::msgWu,            AppStrings::chatWidgetPictures,
+    AppStrings::voice,            AppStrings::graphic,
+    AppStrings::msgResult,        AppStrings::forward,
+    AppStrings::delete_,          AppStrings::viewProfile,
+    AppStrings::innerStory,       AppStrings::chatWidgetSport,
+    AppStrings::msgVoiceCall,     AppStrings::msgVideoCall,
+    AppStrings::chatWidgetFamily, AppStrings::chatWidgetWater,
+    AppStrings::chatWidgetEarth,  AppStrings::chatWidgetSpace,
+    AppStrings::chatWidgetLearn,  AppStrings::file,
+    AppStrings::video,            AppStrings::lecture,
+    AppStrings::chatWidgetQuiet,  AppStrings::chatWidgetMeditation,
+    crossOutLabel,                nullptr,
+};
 
 // Phrases of the share messages that travel as plain text, tested in this order.
 struct SharePhrase {
@@ -357,8 +340,8 @@ ChatMessageState ChatMessage::status() const { return chatMessageStateFromCode(s
 
 QString ChatMessage::typeLabel() const
 {
-    const Label& label = kTypeLabels[chatMessageTypeIndex(type())];
-    return QString::fromUtf8(chatstub::textsInEnglish() ? label.en : label.zh);
+    const LabelText label = kTypeLabels[chatMessageTypeIndex(type())];
+    return label ? label() : QString();
 }
 
 bool ChatMessage::isMedia() const

@@ -3,7 +3,7 @@
 #include "core/network/network_monitor.h"
 #include "core/network/network_probe_io.h"
 #include "core/network/transport_error.h"
-#include "features/chat/chat_core_stubs.h"
+#include "core/l10n/app_strings.h"
 
 #include "chat_test_account.h"
 #include "support/fake_clock.h"
@@ -214,7 +214,7 @@ TEST_F(ChatApiUploadTest, ServerErrorIsTriedThreeTimesOneAndTwoSecondsApart)
     try {
         std::rethrow_exception(out.error);
     } catch (const ApiException& e) {
-        EXPECT_TRUE(e.message().startsWith(chatstub::uploadNetworkFail({})));
+        EXPECT_TRUE(e.message().startsWith(AppStrings::uploadNetworkFail({})));
         EXPECT_TRUE(e.message().contains("502"));
     }
 }
@@ -235,7 +235,7 @@ TEST_F(ChatApiUploadTest, OfflineSendsNothing)
     setOnline(false);
     const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(file("p.jpg"), "n.jpg", "img"));
     ASSERT_TRUE(out.error);
-    EXPECT_EQ(errorOf(out.error), chatstub::networkUnavailable());
+    EXPECT_EQ(errorOf(out.error), AppStrings::networkUnavailable());
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -278,7 +278,7 @@ TEST(ChatApiDecodeTest, UploadAnswers)
     try {
         ChatApi::decodeUploadBody(R"({"result": false, "msg": "big"})");
     } catch (const ApiException& e) {
-        EXPECT_EQ(e.message(), chatstub::imageUploadFail("{result: false, msg: big}"));
+        EXPECT_EQ(e.message(), AppStrings::imageUploadFail("{result: false, msg: big}"));
     }
 }
 
