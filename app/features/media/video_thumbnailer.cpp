@@ -1,7 +1,7 @@
 #include "features/media/video_thumbnailer.h"
 
-#include "core/utils/clock.h"
 #include "features/media/mpv_player.h"
+#include "features/media/player_wait.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,35 +11,6 @@
 #include <QTemporaryDir>
 
 #include <stdexcept>
-
-#include <qcoro/qcorosignal.h>
-
-namespace {
-
-class FrameWait : public QObject {
-    Q_OBJECT
-
-public:
-    QString error;
-
-    void finish(const QString& failure)
-    {
-        if (m_done)
-            return;
-        m_done = true;
-        error = failure;
-        emit done();
-    }
-    bool isDone() const { return m_done; }
-
-signals:
-    void done();
-
-private:
-    bool m_done = false;
-};
-
-} // namespace
 
 QString VideoThumbnailer::defaultFolder()
 {
@@ -69,19 +40,17 @@ QCoro::Task<QString> VideoThumbnailer::make(QString videoPath, QString outputFol
     if (!player->isValid())
         throw std::runtime_error(player->lastError().toStdString());
 
-    FrameWait wait;
-    QObject::connect(player.get(), &MpvPlayer::endFile, &wait,
-                     [&wait](bool failed, const QString& reason) { wait.finish(failed ? reason : QString()); });
+    PlayerWait wait;
+    QObject::connect(player.get(), &MpvPlayer::endFile, &wait, [&wait](bool failed, const QString& reason) {
+        wait.finish({0, failed ? reason : QString()});
+    });
     if (!player->command({"loadfile", MpvPlayer::sourceOfFile(videoPath), "replace"}))
         throw std::runtime_error(player->lastError().toStdString());
-    TimerHandle deadline =
-        Clock::instance().singleShot(kWaitMs, &wait, [&wait] { wait.finish(QStringLiteral("no frame in time")); });
-    if (!wait.isDone())
-        co_await qCoro(&wait, &FrameWait::done);
-    deadline.cancel();
+    const PlayerWait::Outcome late{0, QStringLiteral("no frame in time")};
+    const PlayerWait::Outcome outcome = co_await wait.wait(kWaitMs, late);
     player.reset();
-    if (!wait.error.isEmpty())
-        throw std::runtime_error(wait.error.toStdString());
+    if (!outcome.error.isEmpty())
+        throw std::runtime_error(outcome.error.toStdString());
 
     const QStringList written = QDir(frames.path()).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
     QImage frame = written.isEmpty() ? QImage() : QImage(QDir(frames.path()).filePath(written.first()));
@@ -103,5 +72,3 @@ QCoro::Task<QString> VideoThumbnailer::make(QString videoPath, QString outputFol
         throw std::runtime_error("cannot write the thumbnail");
     co_return target;
 }
-
-#include "video_thumbnailer.moc"
