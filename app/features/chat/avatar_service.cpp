@@ -48,6 +48,20 @@ void AvatarService::remember(const QString& username, const User& user)
     m_avatars.insert(username, user.avatar);
 }
 
+// The member from the store, remembered when found; nothing when not there or on an error.
+QCoro::Task<std::optional<User>> AvatarService::storedUser(QString username)
+{
+    std::optional<User> stored;
+    try {
+        stored = co_await m_userDao.getUser(username);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (stored)
+        remember(username, *stored);
+    co_return stored;
+}
+
 QCoro::Task<std::optional<User>> AvatarService::userOf(QString username)
 {
     if (username.isEmpty())
@@ -105,14 +119,9 @@ QCoro::Task<std::optional<User>> AvatarService::localFirstLookup(QString usernam
         co_await m_userDao.open();
     } catch (...) {
     }
-    try {
-        const std::optional<User> stored = co_await m_userDao.getUser(username);
-        if (stored) {
-            remember(username, *stored);
-            co_return stored;
-        }
-    } catch (...) {
-    }
+    std::optional<User> stored = co_await storedUser(username);
+    if (stored)
+        co_return stored;
     co_return co_await serverLookup(username);
 }
 
@@ -146,14 +155,9 @@ QCoro::Task<std::optional<User>> AvatarService::serverLookup(QString username)
         co_return fetched;
     }
 
-    try {
-        const std::optional<User> stored = co_await m_userDao.getUser(username);
-        if (stored) {
-            remember(username, *stored);
-            co_return stored;
-        }
-    } catch (...) {
-    }
+    std::optional<User> stored = co_await storedUser(username);
+    if (stored)
+        co_return stored;
     m_users.insert(username, std::nullopt);
     m_avatars.insert(username, QString());
     co_return std::nullopt;
@@ -195,15 +199,8 @@ QCoro::Task<QString> AvatarService::cachedAvatar(QString username)
     const auto known = m_avatars.constFind(username);
     if (known != m_avatars.constEnd())
         co_return *known;
-    try {
-        const std::optional<User> stored = co_await m_userDao.getUser(username);
-        if (stored) {
-            remember(username, *stored);
-            co_return stored->avatar;
-        }
-    } catch (...) {
-    }
-    co_return QString();
+    const std::optional<User> stored = co_await storedUser(username);
+    co_return stored ? stored->avatar : QString();
 }
 
 std::optional<QString> AvatarService::cachedNickname(const QString& username) const

@@ -82,6 +82,7 @@ private:
     QCoro::Task<std::optional<User>> sharedUserLookup(QString username, bool fromServer, bool* started);
     QCoro::Task<std::optional<User>> localFirstLookup(QString username);
     QCoro::Task<std::optional<User>> serverLookup(QString username);
+    QCoro::Task<std::optional<User>> storedUser(QString username);
     QCoro::Task<std::optional<User>> forgetWhenDone(QString username, QCoro::Task<std::optional<User>> lookup);
     QCoro::Task<QString> avatarLookup(QString username);
     void remember(const QString& username, const User& user);
