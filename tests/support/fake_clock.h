@@ -22,6 +22,8 @@ public:
     void setNow(qint64 ms) { m_now = ms; }
     // Timers still pending.
     int pendingTimers() const;
+    // Timers scheduled since the clock was made (re-arms included): lets a test wait until code armed one.
+    quint64 timersScheduled() const { return m_nextId; }
 
 private:
     struct Timer {

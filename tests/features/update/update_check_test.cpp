@@ -159,12 +159,15 @@ TEST_F(UpdateCheckTest, AManifestThatNeverArrivesGivesUpAfterFifteenSeconds)
     serve(kChinaManifest, StandinReply::stall());
     bool done = false;
     std::optional<UpdateInfo> answer = UpdateInfo{};
+    const quint64 before = clock.timersScheduled();
     [](QCoro::Task<std::optional<UpdateInfo>> task, std::optional<UpdateInfo>* out, bool* finished) -> QCoro::Task<> {
         *out = co_await std::move(task);
         *finished = true;
     }(UpdateService::check(), &answer, &done);
     ASSERT_TRUE(server.waitForRequests(1));
-    QCoreApplication::processEvents();
+    // The receive limit starts once the app has heard that the request went out (it re-arms its watchdog then);
+    // under load that news can arrive after the server already holds the request.
+    ASSERT_TRUE(waitUntil([&] { return clock.timersScheduled() >= before + 2; }));
 
     clock.advance(UpdateService::kManifestReceiveTimeoutMs - 1);
     QCoreApplication::processEvents();

@@ -1,4 +1,5 @@
 #include "fake_installer_platform.h"
+#include "wait_until.h"
 
 #include "features/update/update_installer.h"
 #include "support/fake_clock.h"
@@ -156,12 +157,14 @@ TEST_F(UpdateInstallerTest, AStalledFirstAttemptTimesOutAfterTwoMinutesWithoutDa
 
     bool done = false;
     auto outcome = UpdateInstaller::Outcome::Failed;
+    const quint64 before = clock.timersScheduled();
     [](QCoro::Task<UpdateInstaller::Outcome> task, UpdateInstaller::Outcome* out, bool* finished) -> QCoro::Task<> {
         *out = co_await std::move(task);
         *finished = true;
     }(install(url()), &outcome, &done);
     ASSERT_TRUE(server.waitForRequests(1));
-    QCoreApplication::processEvents();
+    // The limits move from connect to receive once the app has heard the request went out (its watchdog re-arms).
+    ASSERT_TRUE(waitUntil([&] { return clock.timersScheduled() >= before + 2; }));
 
     clock.advance(UpdateInstaller::kConnectTimeoutMs + 1000); // the connect limit no longer applies once sent
     clock.advance(UpdateInstaller::kReceiveTimeoutMs - UpdateInstaller::kConnectTimeoutMs - 2000);
