@@ -1,0 +1,100 @@
+#include "features/chat/chat_controller_deps.h"
+
+#include "core/network/media_cache_cleanup.h"
+#include "core/network/network_monitor.h"
+#include "core/state/user_score_bus.h"
+#include "core/storage/app_prefs.h"
+#include "features/chat/chat_api.h"
+#include "features/chat/chat_media_queue.h"
+#include "features/chat/chat_msg_dao.h"
+#include "features/contacts/contact_dao.h"
+#include "features/contacts/user_dao.h"
+#include "features/media/video_engines.h"
+#include "features/media/video_thumbnailer.h"
+#include "features/story/story_api.h"
+
+namespace {
+
+class ApiOfflineServer final : public ChatOfflineServer {
+public:
+    QCoro::Task<QList<ChatMessage>> getOffLineChats(qint64 beginTime, qint64 endMsgTime, QString msgIds) override
+    {
+        return ChatApi::instance().getOffLineChats(beginTime, endMsgTime, std::move(msgIds));
+    }
+    QCoro::Task<QList<ChatMessage>> checkLeakMsgs(qint64 beginTime, QString msgIds) override
+    {
+        return ChatApi::instance().checkLeakMsgs(beginTime, std::move(msgIds));
+    }
+};
+
+// Member records from the local member store, then the server.
+class StoreMemberDirectory final : public ChatMemberDirectory {
+public:
+    QCoro::Task<std::optional<User>> userOf(QString username) override
+    {
+        if (username.isEmpty())
+            co_return std::nullopt;
+        try {
+            co_await UserDao::instance().open();
+            std::optional<User> local = co_await UserDao::instance().getUser(username);
+            if (local)
+                co_return local;
+        } catch (const std::exception&) {
+            // The server may still know the member.
+        }
+        try {
+            const MemberProfile profile = co_await StoryApi::instance().getUserFromWeb(username);
+            if (profile.user.username.isEmpty())
+                co_return std::nullopt;
+            co_return profile.user;
+        } catch (const std::exception&) {
+            co_return std::nullopt;
+        }
+    }
+    QCoro::Task<QString> userAvatarOf(QString username) override
+    {
+        const std::optional<User> user = co_await userOf(std::move(username));
+        co_return user ? user->avatar : QString();
+    }
+    QCoro::Task<> refreshUser(QString username) override
+    {
+        if (username.isEmpty())
+            co_return;
+        const MemberProfile profile = co_await StoryApi::instance().getUserFromWeb(username);
+        if (!profile.user.username.isEmpty())
+            UserScoreBus::instance().publish(profile.user.username, profile.user.score);
+    }
+};
+
+class AppPushSyncs final : public ChatPushSyncs {
+public:
+    void attach(XmppService&) override {}
+    QCoro::Task<> detachScore() override { co_return; }
+    QCoro::Task<> detachAvatar() override { co_return; }
+};
+
+} // namespace
+
+ChatControllerDeps ChatControllerDeps::forApp(XmppService* service)
+{
+    static ApiOfflineServer server;
+    static StoreMemberDirectory members;
+    static AppPushSyncs pushSyncs;
+    ChatControllerDeps deps;
+    deps.service = service;
+    deps.store = &ChatMsgDao::instance();
+    deps.contacts = &ContactDao::instance();
+    deps.server = &server;
+    deps.uploader = &ChatApi::instance();
+    deps.network = &appNetworkStatus();
+    deps.members = &members;
+    deps.pushSyncs = &pushSyncs;
+    deps.startNetworkMonitor = [] { NetworkMonitor::instance()->start(); };
+    deps.clearMediaCaches = &clearAllMediaCaches;
+    deps.logoutPrefs = &AppPrefs::logout;
+    deps.makeThumbnail = [](QString videoPath) {
+        return VideoThumbnailer::make(std::move(videoPath), VideoThumbnailer::defaultFolder());
+    };
+    deps.videoDurationMs = &VideoEngines::durationOf;
+    return deps;
+}

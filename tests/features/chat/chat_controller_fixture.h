@@ -1,0 +1,253 @@
+#pragma once
+
+#include "features/chat/chat_controller.h"
+#include "features/chat/chat_msg_dao.h"
+#include "features/contacts/contact_dao.h"
+#include "features/xmpp/xmpp_service.h"
+
+#include "chat_queue_fakes.h"
+#include "chat_test_account.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+
+#include "core/storage/database_factory.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+// Runs the event loop until the condition holds or 10 s of real time passed (a hang); gives the condition.
+inline bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+// An XMPP service that answers at once and records what it was asked.
+class FakeXmppService : public XmppService {
+public:
+    XmppConnectionState current = XmppConnectionState::disconnected;
+    struct Sent {
+        QString body, to, id;
+        bool isGroup;
+        int msgType;
+    };
+    QList<Sent> sent;
+    int connects = 0;
+    int disconnects = 0;
+    int presences = 0;
+    // Sends fail while set; the send at index failSendAt fails once.
+    bool failSends = false;
+    int failSendAt = -1;
+    bool failDisconnect = false;
+
+    XmppConnectionState state() const override { return current; }
+    QCoro::Task<> connect() override
+    {
+        ++connects;
+        co_return;
+    }
+    QCoro::Task<> disconnect() override
+    {
+        ++disconnects;
+        current = XmppConnectionState::disconnected;
+        if (failDisconnect)
+            throw std::runtime_error("socket close failed");
+        co_return;
+    }
+    QCoro::Task<> sendMessage(QString body, QString to, XmppSendOptions options) override
+    {
+        const int index = attempts++;
+        if (failSends || index == failSendAt)
+            throw std::runtime_error("XMPP not connected");
+        sent << Sent{body, to, options.messageId, options.isGroup, options.msgType};
+        co_return;
+    }
+    QCoro::Task<> sendPresence() override
+    {
+        ++presences;
+        co_return;
+    }
+    void setState(XmppConnectionState s)
+    {
+        current = s;
+        emit stateChanged(s);
+    }
+
+private:
+    int attempts = 0;
+};
+
+// The offline queries with scripted answers; every call is recorded with the clock's time.
+class FakeOfflineServer : public ChatOfflineServer {
+public:
+    enum class Check { found, notFound, fails };
+    struct Call {
+        QString type;
+        qint64 begin = 0;
+        qint64 end = 0;
+        QString ids;
+        qint64 at = 0;
+    };
+    QList<Call> calls;
+    std::deque<Check> checks; // answers of delivery checks (checkLeakMsgs without ids), in order
+    QString checkedId;        // the id a "found" answer carries
+    // Answers of the offline pages and gap queries; none: an empty list.
+    std::function<QList<ChatMessage>(const Call&)> answer;
+
+    QCoro::Task<QList<ChatMessage>> getOffLineChats(qint64 beginTime, qint64 endMsgTime, QString msgIds) override
+    {
+        calls << Call{QStringLiteral("getOffLineChats"), beginTime, endMsgTime, msgIds, Clock::instance().nowMs()};
+        co_return answer ? answer(calls.last()) : QList<ChatMessage>{};
+    }
+    QCoro::Task<QList<ChatMessage>> checkLeakMsgs(qint64 beginTime, QString msgIds) override
+    {
+        calls << Call{QStringLiteral("checkLeakMsgs"), beginTime, 0, msgIds, Clock::instance().nowMs()};
+        if (!msgIds.isEmpty() || checks.empty())
+            co_return answer ? answer(calls.last()) : QList<ChatMessage>{};
+        const Check next = checks.front();
+        checks.pop_front();
+        if (next == Check::fails)
+            throw std::runtime_error("connection refused");
+        ChatMessage other;
+        other.messageId = QStringLiteral("someone-else");
+        ChatMessage mine;
+        mine.messageId = checkedId;
+        co_return next == Check::found ? QList<ChatMessage>{other, mine} : QList<ChatMessage>{other};
+    }
+    QList<Call> callsOf(const QString& type) const
+    {
+        QList<Call> out;
+        for (const Call& c : calls) {
+            if (c.type == type)
+                out << c;
+        }
+        return out;
+    }
+};
+
+class FakeMembers : public ChatMemberDirectory {
+public:
+    QMap<QString, User> users;
+    QStringList asked;
+    QStringList refreshed;
+
+    QCoro::Task<std::optional<User>> userOf(QString username) override
+    {
+        asked << username;
+        co_return users.contains(username) ? std::optional<User>(users.value(username)) : std::nullopt;
+    }
+    QCoro::Task<QString> userAvatarOf(QString username) override
+    {
+        asked << username;
+        co_return users.value(username).avatar;
+    }
+    QCoro::Task<> refreshUser(QString username) override
+    {
+        refreshed << username;
+        co_return;
+    }
+};
+
+class FakePushSyncs : public ChatPushSyncs {
+public:
+    QStringList calls;
+    void attach(XmppService&) override { calls << QStringLiteral("attach"); }
+    QCoro::Task<> detachScore() override
+    {
+        calls << QStringLiteral("detachScore");
+        co_return;
+    }
+    QCoro::Task<> detachAvatar() override
+    {
+        calls << QStringLiteral("detachAvatar");
+        co_return;
+    }
+};
+
+// A controller over fakes of the network edges and the real chat and contact stores in a folder of the test.
+class ChatControllerTest : public ::testing::Test {
+protected:
+    static constexpr qint64 kStart = 1'700'000'000'000;
+
+    FakeClock clock{kStart};
+    QTemporaryDir dir;
+    FakeXmppService service;
+    ChatMsgDao store;
+    FakeOfflineServer server;
+    FakeUploader uploader;
+    FakeNetwork network;
+    FakeMembers members;
+    FakePushSyncs pushSyncs;
+    int logouts = 0;
+    bool failLogout = false;
+    int mediaClears = 0;
+    std::unique_ptr<ChatController> controller;
+    int notifications = 0;
+
+    void SetUp() override
+    {
+        setDatabasesPath(dir.path());
+        useChatAccount(QStringLiteral("alice"));
+        runVoidTask(AppPrefs::remove(QStringLiteral("Intall_Time_alice")));
+        ChatControllerDeps deps;
+        deps.service = &service;
+        deps.store = &store;
+        deps.contacts = &ContactDao::instance();
+        deps.server = &server;
+        deps.uploader = &uploader;
+        deps.network = &network;
+        deps.members = &members;
+        deps.pushSyncs = &pushSyncs;
+        deps.startNetworkMonitor = [] {};
+        deps.clearMediaCaches = [this] { ++mediaClears; };
+        deps.logoutPrefs = [this]() -> QCoro::Task<> {
+            ++logouts;
+            if (failLogout)
+                throw std::runtime_error("preference file is read-only");
+            co_return;
+        };
+        deps.makeThumbnail = [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("/tmp/thumb.jpg"); };
+        deps.videoDurationMs = [](QString) -> QCoro::Task<qint64> { co_return 75'400; };
+        controller = std::make_unique<ChatController>(std::move(deps));
+        QObject::connect(controller.get(), &ChatController::changed, [this] { ++notifications; });
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        shutdownDatabases();
+    }
+
+    void openStore() { ASSERT_TRUE(runVoidTask(store.open())); }
+    std::optional<ChatMessage> row(const QString& id) { return *runTask(store.getByMessageId(id)); }
+    void save(const ChatMessage& m) { ASSERT_TRUE(runVoidTask(store.saveMessage(m))); }
+    void setInstallTime(qint64 ms)
+    {
+        runVoidTask(AppPrefs::setValue(QStringLiteral("Intall_Time_alice"), ms));
+    }
+
+    // Moves the clock a second at a time while delivery checks run; `baseline` counts timers that are not theirs.
+    void runChecks(int baseline = 0, qint64 maxMs = 120'000)
+    {
+        for (qint64 moved = 0; moved < maxMs; moved += 1000) {
+            ASSERT_TRUE(spinUntil([&] {
+                return controller->confirmingIds().isEmpty() || clock.pendingTimers() > baseline;
+            }));
+            if (controller->confirmingIds().isEmpty())
+                return;
+            clock.advance(1000);
+        }
+        FAIL() << "delivery checks still running";
+    }
+};
