@@ -7,6 +7,7 @@
 #include "features/chat/chat_controller_scope.h"
 #include "features/chat/chat_msg_dao.h"
 #include "features/chat/conversation_list_model.h"
+#include "features/login/account_logout.h"
 #include "features/xmpp/xmpp_service.h"
 #include "features/xmpp/xmpp_service_factory.h"
 
@@ -16,6 +17,7 @@
 ChatController::ChatController(QObject* parent)
     : ChatController(ChatControllerDeps::forApp(&XmppServiceFactory::shared()), parent)
 {
+    AccountLogout::instance().addStopHook(this, [this] { return stopForLogout(); });
 }
 
 ChatController::ChatController(ChatControllerDeps deps, QObject* parent)
@@ -162,22 +164,42 @@ QCoro::Task<> ChatController::forcedLogout()
     qInfo().noquote() << "[Chat] OtherLogin push: 强制退出到登录页";
     endAccountWork();
     QPointer<QObject> self(this);
-    // The member must reach the login page even when the preferences cannot be cleared.
+    // The member must reach the login page even when the account's data cannot be cleared.
     try {
-        co_await m_deps.logoutPrefs();
+        co_await m_deps.leaveAfterOtherLogin();
     } catch (const std::exception& e) {
         logToFile(QStringLiteral("[Chat] OtherLogin logout error: ") + QString::fromUtf8(e.what()));
     }
     ensureAlive(self);
+    if (m_started) {
+        // The log-out's stop hook had not stopped the chat.
+        try {
+            co_await disconnect();
+        } catch (const OwnerGone&) {
+            throw;
+        } catch (const std::exception& e) {
+            logToFile(QStringLiteral("[Chat] OtherLogin disconnect error: ") + QString::fromUtf8(e.what()));
+        }
+        ensureAlive(self);
+    }
+    notify();
+}
+
+QCoro::Task<> ChatController::stopForLogout()
+{
+    endAccountWork();
+    QPointer<QObject> self(this);
     try {
         co_await disconnect();
     } catch (const OwnerGone&) {
         throw;
     } catch (const std::exception& e) {
-        logToFile(QStringLiteral("[Chat] OtherLogin disconnect error: ") + QString::fromUtf8(e.what()));
+        qWarning().noquote() << "[Chat] logout disconnect error: " + QString::fromUtf8(e.what());
     }
     ensureAlive(self);
-    notify();
+    setConversations({});
+    if (!m_kickedByOtherLogin)
+        notify();
 }
 
 QCoro::Task<> ChatController::disconnect()

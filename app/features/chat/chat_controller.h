@@ -78,6 +78,9 @@ public:
     // Log-out: stops the chat and every step of the account, empties the list, the media caches and the
     // preferences. Never fails.
     QCoro::Task<> clearUserData();
+    // The app's log-out path calls this first: stops the chat and every step of the old account and empties the
+    // list; the log-out itself clears the rest.
+    QCoro::Task<> stopForLogout();
     Q_INVOKABLE void clearKickedByOtherLogin();
     void didChangeAppLifecycleState(Qt::ApplicationState state);
     void dispose();

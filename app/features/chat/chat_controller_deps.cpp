@@ -9,6 +9,9 @@
 #include "features/chat/chat_msg_dao.h"
 #include "features/contacts/contact_dao.h"
 #include "features/contacts/user_dao.h"
+#include "features/login/account_logout.h"
+#include "features/login/user_avatar_sync.h"
+#include "features/login/user_score_sync.h"
 #include "features/media/video_engines.h"
 #include "features/media/video_thumbnailer.h"
 #include "features/story/story_api.h"
@@ -68,9 +71,13 @@ public:
 
 class AppPushSyncs final : public ChatPushSyncs {
 public:
-    void attach(XmppService&) override {}
-    QCoro::Task<> detachScore() override { co_return; }
-    QCoro::Task<> detachAvatar() override { co_return; }
+    void attach(XmppService& service) override
+    {
+        UserScoreSync::instance().attach(&service);
+        UserAvatarSync::instance().attach(&service);
+    }
+    QCoro::Task<> detachScore() override { return UserScoreSync::instance().detach(); }
+    QCoro::Task<> detachAvatar() override { return UserAvatarSync::instance().detach(); }
 };
 
 } // namespace
@@ -92,6 +99,7 @@ ChatControllerDeps ChatControllerDeps::forApp(XmppService* service)
     deps.startNetworkMonitor = [] { NetworkMonitor::instance()->start(); };
     deps.clearMediaCaches = &clearAllMediaCaches;
     deps.logoutPrefs = &AppPrefs::logout;
+    deps.leaveAfterOtherLogin = [] { return AccountLogout::instance().logout(LogoutReason::OtherLogin); };
     deps.makeThumbnail = [](QString videoPath) {
         return VideoThumbnailer::make(std::move(videoPath), VideoThumbnailer::defaultFolder());
     };

@@ -60,6 +60,8 @@ struct ChatControllerDeps {
     std::function<void()> clearMediaCaches;
     // The preference side of a log-out.
     std::function<QCoro::Task<>()> logoutPrefs;
+    // The app's log-out after a login elsewhere: runs every stop hook, clears the account's data. Never fails.
+    std::function<QCoro::Task<>()> leaveAfterOtherLogin;
     // A still picture of a local video (its path); throws when none can be made.
     std::function<QCoro::Task<QString>(QString videoPath)> makeThumbnail;
     // A local video's length in milliseconds.

@@ -190,7 +190,8 @@ protected:
     FakeNetwork network;
     FakeMembers members;
     FakePushSyncs pushSyncs;
-    int logouts = 0;
+    int logouts = 0;      // preference clears of clearUserData
+    int leaves = 0;       // log-outs after a login elsewhere
     bool failLogout = false;
     int mediaClears = 0;
     std::unique_ptr<ChatController> controller;
@@ -214,6 +215,12 @@ protected:
         deps.clearMediaCaches = [this] { ++mediaClears; };
         deps.logoutPrefs = [this]() -> QCoro::Task<> {
             ++logouts;
+            if (failLogout)
+                throw std::runtime_error("preference file is read-only");
+            co_return;
+        };
+        deps.leaveAfterOtherLogin = [this]() -> QCoro::Task<> {
+            ++leaves;
             if (failLogout)
                 throw std::runtime_error("preference file is read-only");
             co_return;

@@ -89,7 +89,7 @@ TEST_F(ChatControllerTest, TwoOtherLoginPushesLogOutOnceAndNotifyOnce)
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(controller->kickedByOtherLogin());
-    EXPECT_EQ(logouts, 1);
+    EXPECT_EQ(leaves, 1);
     EXPECT_EQ(service.disconnects, 1);
     EXPECT_EQ(notifications, before + 1);
     EXPECT_EQ(pushSyncs.calls, (QStringList{"attach", "detachScore", "detachAvatar"}));
@@ -121,7 +121,7 @@ TEST_F(ChatControllerTest, OtherPushesAreLeftToTheirListeners)
     emit service.pushEvents(XmppPushEvent{});
     QCoreApplication::processEvents();
     EXPECT_FALSE(controller->kickedByOtherLogin());
-    EXPECT_EQ(logouts, 0);
+    EXPECT_EQ(leaves, 0);
 }
 
 TEST_F(ChatControllerTest, KickOutEndsTheOldAccountsDeliveryChecks)
@@ -147,6 +147,29 @@ TEST_F(ChatControllerTest, KickOutEndsTheOldAccountsDeliveryChecks)
     clock.advance(60'000);
     QCoreApplication::processEvents();
     EXPECT_EQ(server.calls.size(), asked);
+}
+
+TEST_F(ChatControllerTest, LogOutStopsTheOldAccountsWork)
+{
+    ASSERT_TRUE(runVoidTask(controller->ensureStarted()));
+    ASSERT_TRUE(runVoidTask(controller->sendText("bob", "hello")));
+    ASSERT_EQ(controller->confirmingIds().size(), 1);
+    ASSERT_EQ(controller->conversations().size(), 1);
+
+    ASSERT_TRUE(runVoidTask(controller->stopForLogout()));
+    EXPECT_FALSE(controller->started());
+    EXPECT_EQ(service.disconnects, 1);
+    EXPECT_TRUE(controller->confirmingIds().isEmpty());
+    EXPECT_TRUE(controller->conversations().isEmpty());
+    EXPECT_EQ(controller->mediaQueue(), nullptr);
+
+    // The next member's chat starts afresh; the old check's wait ends without a question.
+    useChatAccount(QStringLiteral("carol"));
+    ASSERT_TRUE(runVoidTask(controller->ensureStarted()));
+    clock.advance(30'000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(server.callsOf("checkLeakMsgs").isEmpty());
+    EXPECT_NE(controller->mediaQueue(), nullptr);
 }
 
 TEST_F(ChatControllerTest, ClearUserDataEmptiesEverythingEvenWhenTheDisconnectFails)
