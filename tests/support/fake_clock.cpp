@@ -35,6 +35,11 @@ int FakeClock::pendingTimers() const
     return static_cast<int>(std::count_if(m_timers.begin(), m_timers.end(), [](const Timer& t) { return *t.active; }));
 }
 
+bool FakeClock::hasTimerDueAt(qint64 due) const
+{
+    return std::any_of(m_timers.begin(), m_timers.end(), [due](const Timer& t) { return *t.active && t.due == due; });
+}
+
 void FakeClock::advance(qint64 ms)
 {
     const qint64 target = m_now + ms;

@@ -24,6 +24,8 @@ public:
     int pendingTimers() const;
     // Timers scheduled since the clock was made (re-arms included): lets a test wait until code armed one.
     quint64 timersScheduled() const { return m_nextId; }
+    // Whether a pending timer falls due exactly at `due` (ms since the epoch).
+    bool hasTimerDueAt(qint64 due) const;
 
 private:
     struct Timer {

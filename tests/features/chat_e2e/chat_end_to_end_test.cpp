@@ -1,0 +1,290 @@
+// Two members, each with a chat controller of their own in a process and data folder of their own, against the
+// stand-in community server and Prosody. This program plays alice; it starts itself once more to play bob.
+
+#include "core/storage/app_prefs.h"
+#include "core/storage/database.h"
+#include "core/storage/database_factory.h"
+#include "features/chat/chat_controller.h"
+#include "features/chat/chat_msg_dao.h"
+#include "features/xmpp/xmpp_service.h"
+#include "features/xmpp/xmpp_service_factory.h"
+#include "features/xmpp/xmpp_settings.h"
+
+#include "support/fake_clock.h"
+#include "support/fake_plugins.h"
+#include "support/prosody_server.h"
+#include "support/run_task.h"
+#include "support/standin_server.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr qint64 kAliceStart = 1'800'000'000'000;
+// Bob's installation is older than alice's messages, as it is when he was away.
+constexpr qint64 kBobStart = 1'799'999'000'000;
+
+bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+// One member's preferences, databases and signed-in account in a folder of its own.
+void signIn(const QString& folder, const QString& user, const QString& host)
+{
+    static FakePlugins* plugins = new FakePlugins; // the secure store of this process
+    Q_UNUSED(plugins);
+    AppPrefs::setStoreFolder(folder);
+    ASSERT_TRUE(runVoidTask(AppPrefs::init()));
+    const QString data = QDir(folder).filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    setDatabasesPath(data);
+    ASSERT_TRUE(runVoidTask(AppPrefs::setServerHost(host)));
+    ASSERT_TRUE(runVoidTask(AppPrefs::setLoginedData(user, QStringLiteral("86"), QStringLiteral("1380000"),
+                                                     user + QStringLiteral("-pw"), user, QString())));
+}
+
+void trust(const QString& caPath, const QString& roomService)
+{
+    XmppSettings settings;
+    settings.extraCaCertificates = QSslCertificate::fromPath(caPath);
+    settings.groupRoomService = roomService;
+    XmppSettings::setShared(settings);
+}
+
+ChatControllerDeps depsFor(XmppService* service)
+{
+    ChatControllerDeps deps = ChatControllerDeps::forApp(service);
+    deps.startNetworkMonitor = [] {};
+    return deps;
+}
+
+QList<ChatMessage> rowsOf(const QString& dataFolder, const QString& user)
+{
+    const QStringList files = QDir(dataFolder).entryList({QStringLiteral("*_") + user + QStringLiteral("_chat.db")});
+    if (files.size() != 1)
+        return {};
+    Database db = *runTask(Database::open(QDir(dataFolder).filePath(files.first()), ChatMsgDao::schema()));
+    const QList<QVariantMap> rows =
+        *runTask(db.query(QStringLiteral("SELECT * FROM chat_msg ORDER BY create_time, message_id")));
+    runVoidTask(db.close());
+    QList<ChatMessage> out;
+    for (const QVariantMap& row : rows)
+        out << ChatMessage::fromDb(row);
+    return out;
+}
+
+std::optional<ChatMessage> findBody(const QList<ChatMessage>& rows, const QString& body, qint64 inOrOut)
+{
+    for (const ChatMessage& m : rows) {
+        if (m.msg == body && m.inOrOut == inOrOut)
+            return m;
+    }
+    return std::nullopt;
+}
+
+// An offline-store entry as the server gives it to the addressee.
+nlohmann::ordered_json offlineEntry(const ChatMessage& sent, const QString& to)
+{
+    return {{"message_id", sent.messageId.toStdString()},
+            {"chatName", sent.sender.toStdString()},
+            {"sender", sent.sender.toStdString()},
+            {"nickname", sent.sender.toStdString()},
+            {"whos", to.toStdString()},
+            {"chatType", 0},
+            {"msgType", sent.msgType},
+            {"msg", sent.msg.toStdString()},
+            {"inOrOut", 1},
+            {"state", 1},
+            {"create_time", sent.createTime}};
+}
+
+// Bob: answers every "ping:" with a "pong:", says "READY" once his offline sync is done and leaves on "bye".
+TEST(ChatEndToEnd, Peer)
+{
+    const QString folder = qEnvironmentVariable("CHAT_E2E_PEER_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by ChatEndToEnd.TwoMembers";
+    FakeClock clock(kBobStart);
+    trust(qEnvironmentVariable("CHAT_E2E_CA"), QStringLiteral("groupsvc"));
+    signIn(folder, QStringLiteral("bob"), qEnvironmentVariable("CHAT_E2E_HOST"));
+
+    std::unique_ptr<XmppService> service = XmppServiceFactory::create();
+    ChatController bob(depsFor(service.get()));
+    ASSERT_TRUE(runVoidTask(bob.ensureStarted()));
+    ASSERT_TRUE(spinUntil([&] { return bob.connected() && !bob.offlineSyncRunning(); }));
+    std::printf("READY\n");
+    std::fflush(stdout);
+
+    int changes = 0;
+    QObject::connect(&bob, &ChatController::changed, [&changes] { ++changes; });
+    QSet<QString> answered;
+    bool done = false;
+    int seen = -1;
+    while (!done) {
+        ASSERT_TRUE(spinUntil([&] { return changes != seen; }, 60000));
+        seen = changes;
+        const QList<ChatMessage> rows = *runTask(bob.messagesOf(QStringLiteral("alice")));
+        for (const ChatMessage& m : rows) {
+            if (m.inOrOut != 0 || answered.contains(m.messageId))
+                continue;
+            answered.insert(m.messageId);
+            if (m.msg == u"bye") {
+                done = true;
+            } else if (m.msg.startsWith(u"ping:")) {
+                clock.advance(1000); // every message its own id
+                runVoidTask(bob.sendText(QStringLiteral("alice"), QStringLiteral("pong:") + m.msg.mid(5)));
+            }
+        }
+    }
+    runVoidTask(bob.disconnect());
+    shutdownDatabases();
+}
+
+TEST(ChatEndToEnd, TwoMembers)
+{
+    if (!qEnvironmentVariableIsEmpty("CHAT_E2E_PEER_DIR"))
+        GTEST_SKIP() << "the peer runs only its own part";
+    if (!ProsodyServer::isInstalled())
+        GTEST_SKIP() << "prosody is not installed";
+    FakeClock clock(kAliceStart);
+    const QString host = StandinServer::freshLoopbackHost();
+    ProsodyServer::Options options;
+    options.accounts = {{"alice", "alice-pw"}, {"bob", "bob-pw"}};
+    options.roomService = "groupsvc";
+    ProsodyServer prosody(host, options);
+    ASSERT_TRUE(prosody.prepare()) << prosody.why().toStdString();
+    ASSERT_TRUE(prosody.start()) << prosody.why().toStdString();
+
+    // The server's chat store as the stand-in plays it: offline messages per addressee and the ids the server
+    // holds for the delivery checks.
+    StandinServer web(host, {StandinServer::kPluginPort});
+    ASSERT_TRUE(web.isListening());
+    std::map<QString, nlohmann::ordered_json> offline;
+    bool serverHasAlicesMessages = true;
+    QList<ChatMessage> aliceSent;
+    web.onServlet("chat", [&](const StandinRequest& r) {
+        const QString user = r.queryValue("username");
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        if (r.queryValue("type") == "getOffLineChats" && r.queryValue("msgIDs").isEmpty() && offline.count(user))
+            list = offline[user];
+        if (r.queryValue("type") == "checkLeakMsgs" && user == "alice" && serverHasAlicesMessages) {
+            for (const ChatMessage& m : aliceSent)
+                list.push_back(offlineEntry(m, "bob"));
+        }
+        return StandinReply::json(QByteArray::fromStdString(list.dump()));
+    });
+    web.setFallback([](const StandinRequest&) { return StandinReply::withStatus(404); });
+
+    QTemporaryDir root;
+    const QString aliceDir = root.filePath("alice");
+    const QString bobDir = root.filePath("bob");
+    QDir().mkpath(bobDir);
+    trust(prosody.certificates().caCertPath, "groupsvc");
+    signIn(aliceDir, "alice", host);
+
+    std::unique_ptr<XmppService> service = XmppServiceFactory::create();
+    ChatController alice(depsFor(service.get()));
+    ASSERT_TRUE(runVoidTask(alice.ensureStarted()));
+    ASSERT_TRUE(spinUntil([&] { return alice.connected(); })) << prosody.logText().toStdString();
+
+    auto storedOut = [&](const QString& body) { return findBody(*runTask(alice.messagesOf("bob")), body, 1); };
+    auto sendToBob = [&](const QString& body) {
+        clock.advance(1000);
+        runVoidTask(alice.sendText("bob", body));
+        const std::optional<ChatMessage> m = storedOut(body);
+        EXPECT_TRUE(m);
+        if (m)
+            aliceSent << *m;
+    };
+
+    // Bob is offline: the message waits in the server's store and reaches him by his offline sync.
+    sendToBob("while you were away");
+    offline["bob"] = nlohmann::ordered_json::array({offlineEntry(aliceSent.last(), "bob")});
+
+    QProcess peer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CHAT_E2E_PEER_DIR", bobDir);
+    env.insert("CHAT_E2E_HOST", host);
+    env.insert("CHAT_E2E_CA", prosody.certificates().caCertPath);
+    peer.setProcessEnvironment(env);
+    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    peer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ChatEndToEnd.Peer"});
+    ASSERT_TRUE(peer.waitForStarted());
+    QByteArray peerOut;
+    QObject::connect(&peer, &QProcess::readyReadStandardOutput, [&] { peerOut += peer.readAllStandardOutput(); });
+    ASSERT_TRUE(spinUntil([&] { return peerOut.contains("READY"); }, 30000)) << peerOut.toStdString();
+
+    // Both ways: bob answers the ping.
+    sendToBob("ping:1");
+    ASSERT_TRUE(spinUntil([&] { return findBody(*runTask(alice.messagesOf("bob")), "pong:1", 0).has_value(); }));
+
+    // The delivery check finds the message on the server.
+    const qint64 pingAt = storedOut("ping:1")->createTime;
+    ASSERT_TRUE(clock.hasTimerDueAt(pingAt + ChatController::kFirstCheckMs));
+    clock.advance(ChatController::kFirstCheckMs);
+    ASSERT_TRUE(spinUntil([&] { return alice.confirmingIds().isEmpty(); }));
+    EXPECT_EQ(storedOut("ping:1")->state, 1);
+
+    // A message the server never shows is sent once more under its id and then marked failed.
+    serverHasAlicesMessages = false;
+    sendToBob("ping:2");
+    const ChatMessage lost = *storedOut("ping:2");
+    qint64 due = lost.createTime;
+    for (const qint64 wait :
+         {ChatController::kFirstCheckMs, ChatController::kSecondCheckMs, ChatController::kResendCheckMs}) {
+        due += wait;
+        // Each question is asked once the check waits for it.
+        ASSERT_TRUE(spinUntil([&] { return clock.hasTimerDueAt(due); })) << wait;
+        clock.advance(due - clock.nowMs());
+    }
+    ASSERT_TRUE(spinUntil([&] { return alice.confirmingIds().isEmpty(); }));
+    EXPECT_EQ(storedOut("ping:2")->state, 3);
+
+    sendToBob("bye");
+    ASSERT_TRUE(spinUntil([&] { return peer.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(peer.exitCode(), 0) << peerOut.toStdString();
+    runVoidTask(alice.disconnect());
+
+    // Bob's own store: the message from his offline time, both pings (the lost one once, though it came twice)
+    // and his answers.
+    const QList<ChatMessage> bobRows = rowsOf(QDir(bobDir).filePath("data"), "bob");
+    const std::optional<ChatMessage> away = findBody(bobRows, "while you were away", 0);
+    ASSERT_TRUE(away);
+    EXPECT_EQ(away->messageId, aliceSent.first().messageId);
+    EXPECT_EQ(away->chatName, "alice");
+    ASSERT_TRUE(findBody(bobRows, "ping:1", 0));
+    EXPECT_EQ(findBody(bobRows, "ping:1", 0)->createTime, aliceSent[1].createTime);
+    EXPECT_EQ(std::count_if(bobRows.begin(), bobRows.end(), [](const ChatMessage& m) { return m.msg == "ping:2"; }),
+              1);
+    // The resend carries its own time: bob's row is the resent copy.
+    EXPECT_GT(findBody(bobRows, "ping:2", 0)->createTime, lost.createTime);
+    EXPECT_TRUE(findBody(bobRows, "pong:1", 1));
+    EXPECT_EQ(findBody(bobRows, "pong:1", 1)->state, 1);
+    EXPECT_TRUE(findBody(bobRows, "bye", 0));
+
+    // Alice's store holds her side only.
+    const QList<ChatMessage> aliceRows = *runTask(alice.messagesOf("bob"));
+    EXPECT_TRUE(findBody(aliceRows, "pong:1", 0));
+    for (const ChatMessage& m : aliceRows)
+        EXPECT_EQ(m.whos, "alice");
+    XmppSettings::setShared(XmppSettings{});
+    shutdownDatabases();
+}
+
+} // namespace
