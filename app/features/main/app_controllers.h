@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/abo/abo_controller.h"
-#include "features/main/chat_controller_standin.h" // until the chat engine lands
+#include "features/chat/chat_controller.h"
 #include "features/contacts/contact_controller.h"
 #include "features/ebook/ebook_controller.h"
 #include "features/login/login_controller.h"

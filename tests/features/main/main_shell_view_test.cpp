@@ -9,6 +9,15 @@
 #include "support/fake_clock.h"
 #include "support/fake_plugins.h"
 #include "support/qml_harness.h"
+#include "support/run_task.h"
+#include "support/standin_server.h"
+
+#include "core/storage/app_prefs.h"
+#include "core/storage/database_factory.h"
+#include "features/xmpp/xmpp_service.h"
+#include "features/xmpp/xmpp_service_factory.h"
+
+#include <QTemporaryDir>
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -55,6 +64,13 @@ protected:
         services.logToFile = {};
         RootView::hooks().refreshSelfPerm = [this] { outside << QStringLiteral("root refreshSelfPerm"); };
         RootView::hooks().isLogined = [this] { return m_logged; };
+        // The shell starts the member's chat: preferences and databases of this test, a server host of its own
+        // where nothing answers.
+        AppPrefs::setStoreFolder(prefsDir.path());
+        ASSERT_TRUE(runVoidTask(AppPrefs::init()));
+        setDatabasesPath(prefsDir.path());
+        ASSERT_TRUE(runVoidTask(AppPrefs::setServerHost(StandinServer::freshLoopbackHost())));
+        ASSERT_TRUE(runVoidTask(AppPrefs::setValue(QString::fromLatin1(AppPrefs::kUserName), account)));
         LanguageController::instance()->setLang(english ? AppLang::En : AppLang::Zh);
         AppRouter::instance().reset();
         AppRouter::instance().setLogSink([this](const QString& line) { routerLines << line; });
@@ -86,6 +102,8 @@ protected:
 
     FakeClock clock;
     FakePlugins plugins;
+    QTemporaryDir prefsDir;
+    QString account; // the signed-in member's user name
     std::unique_ptr<QmlHarness> harness;
     QStringList routerLines;
     QStringList outside;
@@ -93,6 +111,18 @@ protected:
     MainShellServices m_savedServices = MainShellServices::shared();
     RootViewHooks m_savedHooks = RootView::hooks();
 };
+
+// Runs the event loop until the condition holds (10 s of real time at most: a hang).
+bool waitUntil(const std::function<bool()>& condition)
+{
+    QDeadlineTimer deadline(10000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
 
 // Lets a page stack finish its transition (animations run on real time).
 void waitForTransitions(QQuickItem* stack)
@@ -201,11 +231,22 @@ TEST_F(RootViewFixture, TheDesktopChatTabOpensConversationsInItsOwnPane)
 
 TEST_F(RootViewFixture, ALoginElsewhereMovesToTheLoginPageOnce)
 {
+    account = QStringLiteral("alice");
     start(true);
     ChatController* chat = AppControllers::instance().chat();
-    chat->raiseKickedByOtherLogin();
-    emit chat->changed(); // a second notice before the frame: still one move
-    m_logged = false;     // the controller logged the member out
+    ASSERT_TRUE(waitUntil([&] { return chat->mediaQueue() != nullptr; })); // started and listening
+
+    // The server reports a login elsewhere, twice before the frame: one log-out, one move.
+    const XmppPushEvent otherLogin{QStringLiteral("OtherLogin"), {{QStringLiteral("jsonStr"), QString()}}};
+    emit XmppServiceFactory::shared().pushEvents(otherLogin);
+    emit XmppServiceFactory::shared().pushEvents(otherLogin);
+    QQuickItem* guard = findItem(harness->root(), QStringLiteral("otherLoginGuard"));
+    ASSERT_NE(guard, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return guard->property("noticePending").toBool(); }));
+    EXPECT_TRUE(chat->kickedByOtherLogin());
+    EXPECT_FALSE(chat->started());
+    EXPECT_FALSE(AppPrefs::isLogined());
+    m_logged = false;
     routerLines.clear();
     clock.advance(0);
     harness->settle();
@@ -215,6 +256,7 @@ TEST_F(RootViewFixture, ALoginElsewhereMovesToTheLoginPageOnce)
     QQuickItem* login = findItem(harness->root(), QStringLiteral("loginPage"));
     ASSERT_NE(login, nullptr);
     EXPECT_TRUE(login->property("otherLogin").toBool());
+    look(QStringLiteral("other-login-") + BuildVariant::layoutVariant());
 }
 
 TEST_F(RootViewFixture, TheShellChecksForAnUpdateAndRunsItsStartStepsOnceThoughTheWindowChanges)
