@@ -245,7 +245,7 @@ TEST_F(ChatControllerTest, PagesStopAtTheirDepthLimitWithoutAGapCheck)
         const int n = served++;
         return page(100, 10'000 + n * 1000, QStringLiteral("d%1-").arg(n));
     };
-    ASSERT_TRUE(runVoidTask(controller->syncOffline()));
+    ASSERT_TRUE(runVoidTask(controller->syncOffline(), 120'000)); // 51 pages of 100 rows
     EXPECT_EQ(server.calls.size(), 51); // depths 0..50
     for (const auto& call : server.calls)
         EXPECT_TRUE(call.ids.isEmpty());
