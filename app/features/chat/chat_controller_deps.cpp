@@ -2,19 +2,17 @@
 
 #include "core/network/media_cache_cleanup.h"
 #include "core/network/network_monitor.h"
-#include "core/state/user_score_bus.h"
 #include "core/storage/app_prefs.h"
+#include "features/chat/avatar_service.h"
 #include "features/chat/chat_api.h"
 #include "features/chat/chat_media_queue.h"
 #include "features/chat/chat_msg_dao.h"
 #include "features/contacts/contact_dao.h"
-#include "features/contacts/user_dao.h"
 #include "features/login/account_logout.h"
 #include "features/login/user_avatar_sync.h"
 #include "features/login/user_score_sync.h"
 #include "features/media/video_engines.h"
 #include "features/media/video_thumbnailer.h"
-#include "features/story/story_api.h"
 
 namespace {
 
@@ -30,42 +28,20 @@ public:
     }
 };
 
-// Member records from the local member store, then the server.
-class StoreMemberDirectory final : public ChatMemberDirectory {
+// Member records through the avatar service: shared in-flight look-ups, memory, the member store, then the server.
+class ServiceMemberDirectory final : public ChatMemberDirectory {
 public:
     QCoro::Task<std::optional<User>> userOf(QString username) override
     {
-        if (username.isEmpty())
-            co_return std::nullopt;
-        try {
-            co_await UserDao::instance().open();
-            std::optional<User> local = co_await UserDao::instance().getUser(username);
-            if (local)
-                co_return local;
-        } catch (const std::exception&) {
-            // The server may still know the member.
-        }
-        try {
-            const MemberProfile profile = co_await StoryApi::instance().getUserFromWeb(username);
-            if (profile.user.username.isEmpty())
-                co_return std::nullopt;
-            co_return profile.user;
-        } catch (const std::exception&) {
-            co_return std::nullopt;
-        }
+        return AvatarService::instance().userOf(std::move(username));
     }
     QCoro::Task<QString> userAvatarOf(QString username) override
     {
-        const std::optional<User> user = co_await userOf(std::move(username));
-        co_return user ? user->avatar : QString();
+        return AvatarService::instance().userAvatarOf(std::move(username));
     }
     QCoro::Task<> refreshUser(QString username) override
     {
-        if (username.isEmpty())
-            co_return;
-        const MemberProfile profile = co_await StoryApi::instance().getUserFromWeb(username);
-        if (!profile.user.username.isEmpty())
-            UserScoreBus::instance().publish(profile.user.username, profile.user.score);
+        co_await AvatarService::instance().refreshUser(std::move(username));
     }
 };
 
@@ -74,6 +50,8 @@ public:
     void attach(XmppService& service) override
     {
         UserScoreSync::instance().attach(&service);
+        UserAvatarSync::instance().setRemoteAvatarApplier(
+            [](QString username, QString avatar) { return AvatarService::instance().applyRemoteAvatar(username, avatar); });
         UserAvatarSync::instance().attach(&service);
     }
     QCoro::Task<> detachScore() override { return UserScoreSync::instance().detach(); }
@@ -85,7 +63,7 @@ public:
 ChatControllerDeps ChatControllerDeps::forApp(XmppService* service)
 {
     static ApiOfflineServer server;
-    static StoreMemberDirectory members;
+    static ServiceMemberDirectory members;
     static AppPushSyncs pushSyncs;
     ChatControllerDeps deps;
     deps.service = service;
