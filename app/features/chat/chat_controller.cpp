@@ -173,13 +173,7 @@ QCoro::Task<> ChatController::forcedLogout()
     ensureAlive(self);
     if (m_started) {
         // The log-out's stop hook had not stopped the chat.
-        try {
-            co_await disconnect();
-        } catch (const OwnerGone&) {
-            throw;
-        } catch (const std::exception& e) {
-            logToFile(QStringLiteral("[Chat] OtherLogin disconnect error: ") + QString::fromUtf8(e.what()));
-        }
+        co_await disconnectLogged(QStringLiteral("OtherLogin"));
         ensureAlive(self);
     }
     notify();
@@ -189,13 +183,7 @@ QCoro::Task<> ChatController::stopForLogout()
 {
     endAccountWork();
     QPointer<QObject> self(this);
-    try {
-        co_await disconnect();
-    } catch (const OwnerGone&) {
-        throw;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[Chat] logout disconnect error: " + QString::fromUtf8(e.what());
-    }
+    co_await disconnectLogged(QStringLiteral("logout"));
     ensureAlive(self);
     setConversations({});
     if (!m_kickedByOtherLogin)
@@ -243,6 +231,18 @@ QCoro::Task<> ChatController::disconnect()
         std::rethrow_exception(error);
 }
 
+// Leaving goes on whatever the disconnect says; only the owner's death stops it.
+QCoro::Task<> ChatController::disconnectLogged(QString step)
+{
+    try {
+        co_await disconnect();
+    } catch (const OwnerGone&) {
+        throw;
+    } catch (const std::exception& e) {
+        logToFile(QStringLiteral("[Chat] ") + step + QStringLiteral(" disconnect error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 void ChatController::endAccountWork()
 {
     ++m_session;
@@ -259,13 +259,7 @@ void ChatController::endAccountWork()
 QCoro::Task<> ChatController::clearUserData()
 {
     QPointer<QObject> self(this);
-    try {
-        co_await disconnect();
-    } catch (const OwnerGone&) {
-        throw;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[Chat] clearUserData disconnect error: " + QString::fromUtf8(e.what());
-    }
+    co_await disconnectLogged(QStringLiteral("clearUserData"));
     ensureAlive(self);
     endAccountWork();
     setConversations({});

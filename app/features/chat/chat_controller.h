@@ -151,6 +151,7 @@ private:
     QCoro::Task<> forcedLogout();
     // Ends every step of the current account: delivery checks, the media queue, syncs in flight.
     void endAccountWork();
+    QCoro::Task<> disconnectLogged(QString step);
     void listenToLifecycle(bool on);
 
     ChatMessage outgoingRow(const QString& chatName, const QString& id, qint64 msgType, const QString& body) const;
