@@ -1,6 +1,6 @@
 #include "support/prosody_server.h"
 
-#include "support/standin_xmpp_server.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,7 +163,7 @@ bool ProsodyServer::start(int timeoutMs)
     }
     // Ready once its client port accepts a connection.
     bool accepting = false;
-    StandinXmppServer::waitFor(
+    waitUntil(
         [&] {
             if (m_process->state() != QProcess::Running)
                 return true;

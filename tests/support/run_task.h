@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "support/wait_until.h"
 
 #include <exception>
 #include <memory>
@@ -29,13 +28,6 @@ QCoro::Task<> drive(std::shared_ptr<State<T>> state, QCoro::Task<T> task)
     state->done = true;
 }
 
-inline void spinUntil(const bool& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-}
-
 } // namespace run_task_detail
 
 // Drives a task to its end on the event loop; gives nothing when it did not end within timeoutMs of real time
@@ -45,7 +37,7 @@ std::optional<T> runTask(QCoro::Task<T> task, int timeoutMs = 10000)
 {
     auto state = std::make_shared<run_task_detail::State<T>>();
     run_task_detail::drive<T>(state, std::move(task));
-    run_task_detail::spinUntil(state->done, timeoutMs);
+    waitUntil([&] { return state->done; }, timeoutMs);
     if (state->error)
         std::rethrow_exception(state->error);
     return state->result;
@@ -63,7 +55,7 @@ inline bool runVoidTask(QCoro::Task<> task, int timeoutMs = 10000)
         }
         s->done = true;
     }(state, std::move(task));
-    run_task_detail::spinUntil(state->done, timeoutMs);
+    waitUntil([&] { return state->done; }, timeoutMs);
     if (state->error)
         std::rethrow_exception(state->error);
     return state->done;

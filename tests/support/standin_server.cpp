@@ -1,7 +1,7 @@
 #include "support/standin_server.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "support/wait_until.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QPointer>
@@ -267,10 +267,7 @@ StandinRequest StandinServer::lastRequest() const { return m_requests.isEmpty() 
 
 bool StandinServer::waitForRequests(int count, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (m_requests.size() < count && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return m_requests.size() >= count;
+    return waitUntil([&] { return m_requests.size() >= count; }, timeoutMs);
 }
 
 void StandinServer::closeConnections()

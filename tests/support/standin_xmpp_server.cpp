@@ -2,8 +2,6 @@
 
 #include "features/xmpp/xmpp_xml.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStringDecoder>
@@ -77,17 +75,6 @@ bool StandinXmppServer::newestIsOpen() const
 {
     return !m_connections.empty() && m_connections.back()->socket &&
            m_connections.back()->socket->state() == QAbstractSocket::ConnectedState;
-}
-
-bool StandinXmppServer::waitFor(const std::function<bool()>& test, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!test()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
 }
 
 void StandinXmppServer::accept(QSslSocket* socket)

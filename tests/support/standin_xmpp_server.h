@@ -66,9 +66,6 @@ public:
     void sendStreamError(const QString& condition);
     void dropConnection();
 
-    // Spins the event loop until test holds (or timeoutMs of real time passed).
-    static bool waitFor(const std::function<bool()>& test, int timeoutMs = 5000);
-
 private:
     struct Connection;
 

@@ -16,10 +16,8 @@ QCoro::Task<> runDetached(QCoro::Task<> task, QString tag)
         co_await std::move(task);
     } catch (const OwnerGone&) {
         // The owner went away: stopping is the expected outcome.
-    } catch (const std::exception& e) {
-        reportEscapedError(tag, QString::fromUtf8(e.what()));
     } catch (...) {
-        reportEscapedError(tag, QStringLiteral("unknown error"));
+        reportEscapedError(tag, errorText(std::current_exception()));
     }
 }
 
@@ -32,6 +30,17 @@ void reportEscapedError(const QString& tag, const QString& message)
     qWarning().noquote() << tag << message;
     if (sink())
         sink()(tag, message);
+}
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
 }
 
 void spawn(QCoro::Task<> task, const QString& tag)

@@ -19,6 +19,9 @@ using EscapedErrorSink = std::function<void(const QString& tag, const QString& m
 void setEscapedErrorSink(EscapedErrorSink sink);
 void reportEscapedError(const QString& tag, const QString& message);
 
+// The text of a caught error: what() of a std::exception, "unknown error" for anything else.
+QString errorText(std::exception_ptr error);
+
 // Runs a step without awaiting it. An error escaping it is never lost: it is reported with the tag.
 void spawn(QCoro::Task<> task, const QString& tag);
 

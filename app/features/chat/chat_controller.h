@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -161,6 +162,8 @@ private:
     QCoro::Task<bool> resend(Scope scope, PendingCheck check, QString messageId);
     void recheckPending();
     void forgetPending(const QString& messageId);
+    // Finds the conversation's stored row by id and saves it after change; writes nothing when it is missing.
+    QCoro::Task<> updateRow(QString chatName, QString messageId, std::function<void(ChatMessage&)> change);
     ChatMediaQueue& ensureMediaQueue();
 
     QCoro::Task<> keepReadStates(Scope scope, QList<ChatMessage>& messages);

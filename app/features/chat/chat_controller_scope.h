@@ -22,15 +22,3 @@ QCoro::Task<T> ChatController::within(Scope scope, QCoro::Task<T> task)
         co_return value;
     }
 }
-
-// The text of an error caught as an exception pointer.
-inline QString chatErrorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}

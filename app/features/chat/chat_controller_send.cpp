@@ -205,7 +205,7 @@ QCoro::Task<bool> ChatController::retryFailedMessage(ChatMessage message)
         error = std::current_exception();
     }
     if (error) {
-        qWarning().noquote() << "[Chat] retry failed: " + chatErrorText(error);
+        qWarning().noquote() << "[Chat] retry failed: " + errorText(error);
         co_await within(s, updateState(message.chatName, message.messageId, kFailed));
         co_await within(s, refreshConversations());
         co_return false;
@@ -327,25 +327,28 @@ void ChatController::recheckPending()
     }
 }
 
-QCoro::Task<> ChatController::updateState(QString chatName, QString messageId, qint64 state)
+QCoro::Task<> ChatController::updateRow(QString chatName, QString messageId,
+                                        std::function<void(ChatMessage&)> change)
 {
     const Scope s = scope();
-    // By id: a message older than the newest rows of its conversation still gets its state.
+    // By id: a message older than the newest rows of its conversation still gets its change.
     std::optional<ChatMessage> row = co_await within(s, m_deps.store->getByMessageId(messageId));
     if (!row || row->chatName != chatName)
         co_return;
-    row->state = state;
+    change(*row);
     co_await within(s, m_deps.store->saveMessage(*row));
+}
+
+QCoro::Task<> ChatController::updateState(QString chatName, QString messageId, qint64 state)
+{
+    return updateRow(std::move(chatName), std::move(messageId),
+                     [state](ChatMessage& row) { row.state = state; });
 }
 
 QCoro::Task<> ChatController::updateBody(QString chatName, QString messageId, QString body)
 {
-    const Scope s = scope();
-    std::optional<ChatMessage> row = co_await within(s, m_deps.store->getByMessageId(messageId));
-    if (!row || row->chatName != chatName)
-        co_return;
-    row->msg = body;
-    co_await within(s, m_deps.store->saveMessage(*row));
+    return updateRow(std::move(chatName), std::move(messageId),
+                     [body = std::move(body)](ChatMessage& row) { row.msg = body; });
 }
 
 QCoro::Task<> ChatController::reloadList() { co_await refreshConversations(); }

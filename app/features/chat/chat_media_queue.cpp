@@ -18,17 +18,6 @@ constexpr qint64 kVoice = 8;
 constexpr qint64 kVideo = 24;
 constexpr qint64 kLecture = 25;
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 bool isLocalFile(const QString& path)
 {
     if (path.isEmpty() || path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://")))

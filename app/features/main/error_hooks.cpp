@@ -41,15 +41,8 @@ void frameworkHandler(QtMsgType type, const QMessageLogContext& context, const Q
 void terminateHandler()
 {
     QString error = QStringLiteral("terminate without an exception");
-    if (std::exception_ptr current = std::current_exception()) {
-        try {
-            std::rethrow_exception(current);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        } catch (...) {
-            error = QStringLiteral("unknown error");
-        }
-    }
+    if (std::exception_ptr current = std::current_exception())
+        error = errorText(current);
     const QString line = AppStartup::errorLine(QStringLiteral("PLATFORM_ERROR: "), error, QStringLiteral("uncaught"));
     std::fprintf(stderr, "%s\n", qPrintable(line));
     if (logLine())

@@ -29,17 +29,6 @@ const std::array<TabSpec, MainShellState::kTabCount>& tabSpecs()
     return specs;
 }
 
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 void console(const QString& line) { qInfo().noquote() << line; }
 
 } // namespace

@@ -11,8 +11,8 @@
 #include "support/fake_plugins.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
+#include "support/wait_until.h"
 
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -64,10 +64,7 @@ struct ApiClientTest : ::testing::Test {
     }
     bool settle(const std::shared_ptr<std::optional<QString>>& outcome)
     {
-        QDeadlineTimer deadline(5000);
-        while (!outcome->has_value() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        return outcome->has_value();
+        return waitUntil([&] { return outcome->has_value(); }, 5000);
     }
     // Starts a form post that the test ends by moving the clock; gives where its outcome lands.
     std::shared_ptr<std::optional<QString>> startPost()

@@ -7,6 +7,7 @@
 #include "support/qml_harness.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
+#include "support/wait_until.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -33,7 +34,7 @@ Loaded loadThroughProvider(const QString& url, QSize requested = {})
         provider.requestImageResponse(QStringLiteral("7/") + DiskImageProvider::encodeId(url), requested));
     bool finished = false;
     QObject::connect(response.get(), &QQuickImageResponse::finished, [&] { finished = true; });
-    EXPECT_TRUE(spinUntil([&] { return finished; }));
+    EXPECT_TRUE(waitUntil([&] { return finished; }));
     Loaded loaded{{}, response->errorString()};
     if (loaded.error.isEmpty()) {
         std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
@@ -116,11 +117,11 @@ TEST_F(DiskImageCacheTest, AStalledDownloadEndsAfterSixtySecondsOfSilenceOnThePr
         flag = true;
     }(urlOf("slow.jpg"), done);
     ASSERT_TRUE(server.waitForRequests(1));
-    spinUntil([] { return false; }, 100); // the head arrives
+    waitUntil([] { return false; }, 100); // the head arrives
     clock.advance(59'000);
     EXPECT_FALSE(done);
     clock.advance(1'000);
-    EXPECT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_TRUE(waitUntil([&] { return done; }));
     EXPECT_TRUE(folderFiles().isEmpty());
 }
 
@@ -140,7 +141,7 @@ TEST_F(DiskImageCacheTest, ConcurrentRequestsForOneUrlBothSucceedWithOneCleanEnt
     prefetch(url, finished);
     prefetch(url, finished);
     const Loaded loaded = loadThroughProvider(url);
-    ASSERT_TRUE(spinUntil([&] { return finished == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return finished == 2; }));
 
     EXPECT_EQ(loaded.image.size(), QSize(300, 200));
     EXPECT_EQ(folderFiles(), QStringList{CacheFolder::keyOf(url)});
@@ -223,7 +224,7 @@ TEST_F(DiskImageCacheTest, AnImageOfTheViewsComesThroughTheProviderAndEverySourc
         })",
                                         {{"remote", url}});
     ASSERT_NE(image, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return image->property("status").toInt() != 2; })); // 2: Loading
+    ASSERT_TRUE(waitUntil([&] { return image->property("status").toInt() != 2; })); // 2: Loading
     EXPECT_EQ(image->property("status").toInt(), 1);                                // 1: Ready
     EXPECT_EQ(image->property("sourceSize").toSize(), QSize(48, 24));
     const QImage shot = harness.grab();

@@ -7,6 +7,7 @@
 #include "support/fake_plugins.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
+#include "support/wait_until.h"
 
 #include <QTemporaryDir>
 
@@ -92,7 +93,7 @@ TEST_F(ServerChoiceTest, AServiceThatDoesNotAnswerWithinThreeSecondsIsPassedOver
     EXPECT_FALSE(result.has_value());
     clock.advance(1);
     ASSERT_TRUE(server.waitForRequests(2));
-    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result->source, service2());
     server.closeConnections();
 }

@@ -239,7 +239,7 @@ TEST_F(AppPrefsTest, AHangingWriteIsWaitedForAtMostThreeSeconds)
     clock.advance(2999);
     EXPECT_FALSE(done);
     clock.advance(1);
-    run_task_detail::spinUntil(done, 5000);
+    waitUntil([&] { return done; }, 5000);
     EXPECT_TRUE(done);
     EXPECT_TRUE(AppPrefs::isLogined());
     EXPECT_EQ(AppPrefs::value("isLogined"), true) << "the write may still land";

@@ -2,9 +2,9 @@
 
 #include "support/qml_harness.h"
 #include "support/standin_server.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -21,15 +21,6 @@ QByteArray pngOf(QColor colour)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// Spins the event loop until the condition holds (downloads and decoding run on real time).
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
 }
 
 class CachedImageFixture : public ::testing::Test {

@@ -9,11 +9,11 @@
 #include "chat_test_account.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include "core/storage/database_factory.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -21,18 +21,6 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
-
-// Runs the event loop until the condition holds or 10 s of real time passed (a hang); gives the condition.
-inline bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
 
 // An XMPP service that answers at once and records what it was asked.
 class FakeXmppService : public XmppService {
@@ -248,7 +236,7 @@ protected:
     void runChecks(int baseline = 0, qint64 maxMs = 120'000)
     {
         for (qint64 moved = 0; moved < maxMs; moved += 1000) {
-            ASSERT_TRUE(spinUntil([&] {
+            ASSERT_TRUE(waitUntil([&] {
                 return controller->confirmingIds().isEmpty() || clock.pendingTimers() > baseline;
             }));
             if (controller->confirmingIds().isEmpty())

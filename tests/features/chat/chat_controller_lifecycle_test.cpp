@@ -31,12 +31,12 @@ TEST_F(ChatControllerTest, AlreadyConnectedSyncsAtOnceAndTheNextConnectIsARising
 {
     service.current = State::connected;
     ASSERT_TRUE(runVoidTask(controller->ensureStarted()));
-    ASSERT_TRUE(spinUntil([&] { return !controller->offlineSyncRunning() && !server.calls.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !controller->offlineSyncRunning() && !server.calls.isEmpty(); }));
     const qsizetype after = server.calls.size();
     EXPECT_EQ(controller->connectionState(), State::disconnected);
 
     service.setState(State::connected);
-    ASSERT_TRUE(spinUntil([&] { return server.calls.size() > after && !controller->offlineSyncRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return server.calls.size() > after && !controller->offlineSyncRunning(); }));
     EXPECT_EQ(controller->connectionState(), State::connected);
     EXPECT_TRUE(controller->connected());
 
@@ -76,7 +76,7 @@ TEST_F(ChatControllerTest, ResumeActsOnTheConnectionState)
     controller->didChangeAppLifecycleState(Qt::ApplicationInactive);
     EXPECT_EQ(service.presences, 0);
     controller->didChangeAppLifecycleState(Qt::ApplicationActive);
-    EXPECT_TRUE(spinUntil([&] { return service.presences == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return service.presences == 1; }));
 }
 
 TEST_F(ChatControllerTest, TwoOtherLoginPushesLogOutOnceAndNotifyOnce)
@@ -85,7 +85,7 @@ TEST_F(ChatControllerTest, TwoOtherLoginPushesLogOutOnceAndNotifyOnce)
     const int before = notifications;
     emit service.pushEvents(push("OtherLogin"));
     emit service.pushEvents(push("OtherLogin"));
-    ASSERT_TRUE(spinUntil([&] { return !controller->started(); }));
+    ASSERT_TRUE(waitUntil([&] { return !controller->started(); }));
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(controller->kickedByOtherLogin());
@@ -107,7 +107,7 @@ TEST_F(ChatControllerTest, OtherLoginDisconnectsAndNotifiesEvenWhenThePreference
     failLogout = true;
     const int before = notifications;
     emit service.pushEvents(push("OtherLogin"));
-    ASSERT_TRUE(spinUntil([&] { return notifications > before; }));
+    ASSERT_TRUE(waitUntil([&] { return notifications > before; }));
     EXPECT_EQ(service.disconnects, 1);
     EXPECT_TRUE(controller->kickedByOtherLogin());
     EXPECT_FALSE(controller->started());
@@ -136,7 +136,7 @@ TEST_F(ChatControllerTest, KickOutEndsTheOldAccountsDeliveryChecks)
     ASSERT_EQ(controller->confirmingIds().size(), 1);
 
     emit service.pushEvents(push("OtherLogin"));
-    ASSERT_TRUE(spinUntil([&] { return !controller->started(); }));
+    ASSERT_TRUE(waitUntil([&] { return !controller->started(); }));
     EXPECT_TRUE(controller->pendingChecks().isEmpty());
     EXPECT_TRUE(controller->confirmingIds().isEmpty());
     EXPECT_EQ(controller->mediaQueue(), nullptr);
@@ -234,7 +234,7 @@ TEST_F(ChatControllerTest, ListIsFilledWithRoomAndMemberNames)
     ASSERT_TRUE(runVoidTask(controller->receive(XmppChatMessage{"carol@localhost", "c", "c1", "0", "chat", {}})));
     clock.setNow(kStart + 2);
     ASSERT_TRUE(runVoidTask(controller->receive(XmppChatMessage{"bob@localhost", "b", "b1", "0", "chat", {}})));
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const auto& list = controller->conversations();
         return list.size() == 3 && list[0].title == "Bobby" && list[2].title == "Dev room";
     }));

@@ -4,13 +4,13 @@
 #include "chat_test_account.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include "core/storage/database_factory.h"
 #include "core/storage/db_error.h"
 #include "core/storage/db_naming.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -52,10 +52,8 @@ protected:
     // Lets a pass of the queue that runs on the database worker come to its end.
     static void settle(const ChatMediaQueue& queue)
     {
-        QDeadlineTimer deadline(10000);
         QCoreApplication::processEvents();
-        while (queue.isBusy() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        waitUntil([&] { return !queue.isBusy(); });
     }
 
     void open(ChatMsgDao& d) { ASSERT_TRUE(runVoidTask(d.open())); }

@@ -15,9 +15,9 @@
 #include "support/prosody_server.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QSslCertificate>
@@ -33,16 +33,8 @@ constexpr qint64 kAliceStart = 1'800'000'000'000;
 // Bob's installation is older than alice's messages, as it is when he was away.
 constexpr qint64 kBobStart = 1'799'999'000'000;
 
-bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
+// Real peers (Prosody, a second process) take longer than in-process fakes; a hang still ends the test.
+constexpr int kPeerWaitMs = 20000;
 
 // One member's preferences, databases and signed-in account in a folder of its own.
 void signIn(const QString& folder, const QString& user, const QString& host)
@@ -127,7 +119,7 @@ TEST(ChatEndToEnd, Peer)
     std::unique_ptr<XmppService> service = XmppServiceFactory::create();
     ChatController bob(depsFor(service.get()));
     ASSERT_TRUE(runVoidTask(bob.ensureStarted()));
-    ASSERT_TRUE(spinUntil([&] { return bob.connected() && !bob.offlineSyncRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return bob.connected() && !bob.offlineSyncRunning(); }, kPeerWaitMs));
     std::printf("READY\n");
     std::fflush(stdout);
 
@@ -137,7 +129,7 @@ TEST(ChatEndToEnd, Peer)
     bool done = false;
     int seen = -1;
     while (!done) {
-        ASSERT_TRUE(spinUntil([&] { return changes != seen; }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return changes != seen; }, 60000));
         seen = changes;
         const QList<ChatMessage> rows = *runTask(bob.messagesOf(QStringLiteral("alice")));
         for (const ChatMessage& m : rows) {
@@ -201,7 +193,8 @@ TEST(ChatEndToEnd, TwoMembers)
     std::unique_ptr<XmppService> service = XmppServiceFactory::create();
     ChatController alice(depsFor(service.get()));
     ASSERT_TRUE(runVoidTask(alice.ensureStarted()));
-    ASSERT_TRUE(spinUntil([&] { return alice.connected(); })) << prosody.logText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return alice.connected(); }, kPeerWaitMs))
+        << prosody.logText().toStdString();
 
     auto storedOut = [&](const QString& body) { return findBody(*runTask(alice.messagesOf("bob")), body, 1); };
     auto sendToBob = [&](const QString& body) {
@@ -228,17 +221,18 @@ TEST(ChatEndToEnd, TwoMembers)
     ASSERT_TRUE(peer.waitForStarted());
     QByteArray peerOut;
     QObject::connect(&peer, &QProcess::readyReadStandardOutput, [&] { peerOut += peer.readAllStandardOutput(); });
-    ASSERT_TRUE(spinUntil([&] { return peerOut.contains("READY"); }, 30000)) << peerOut.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return peerOut.contains("READY"); }, 30000)) << peerOut.toStdString();
 
     // Both ways: bob answers the ping.
     sendToBob("ping:1");
-    ASSERT_TRUE(spinUntil([&] { return findBody(*runTask(alice.messagesOf("bob")), "pong:1", 0).has_value(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return findBody(*runTask(alice.messagesOf("bob")), "pong:1", 0).has_value(); }, kPeerWaitMs));
 
     // The delivery check finds the message on the server.
     const qint64 pingAt = storedOut("ping:1")->createTime;
     ASSERT_TRUE(clock.hasTimerDueAt(pingAt + ChatController::kFirstCheckMs));
     clock.advance(ChatController::kFirstCheckMs);
-    ASSERT_TRUE(spinUntil([&] { return alice.confirmingIds().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return alice.confirmingIds().isEmpty(); }, kPeerWaitMs));
     EXPECT_EQ(storedOut("ping:1")->state, 1);
 
     // A message the server never shows is sent once more under its id and then marked failed.
@@ -250,14 +244,14 @@ TEST(ChatEndToEnd, TwoMembers)
          {ChatController::kFirstCheckMs, ChatController::kSecondCheckMs, ChatController::kResendCheckMs}) {
         due += wait;
         // Each question is asked once the check waits for it.
-        ASSERT_TRUE(spinUntil([&] { return clock.hasTimerDueAt(due); })) << wait;
+        ASSERT_TRUE(waitUntil([&] { return clock.hasTimerDueAt(due); }, kPeerWaitMs)) << wait;
         clock.advance(due - clock.nowMs());
     }
-    ASSERT_TRUE(spinUntil([&] { return alice.confirmingIds().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return alice.confirmingIds().isEmpty(); }, kPeerWaitMs));
     EXPECT_EQ(storedOut("ping:2")->state, 3);
 
     sendToBob("bye");
-    ASSERT_TRUE(spinUntil([&] { return peer.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return peer.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(peer.exitCode(), 0) << peerOut.toStdString();
     runVoidTask(alice.disconnect());
 

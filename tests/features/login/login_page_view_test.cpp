@@ -10,8 +10,8 @@
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
 #include "support/standin_server.h"
+#include "support/wait_until.h"
 
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -83,12 +83,11 @@ struct LoginViewTest : ::testing::Test {
     }
     QQuickItem* item(const QString& name) { return findItem(harness->window()->contentItem(), name); }
     bool click(const QString& name) { return harness->clickItem(item(name)); }
-    // Spins until done() holds or 5 s of real time passed (the server answers over real sockets).
+    // Spins until done() holds or 5 s of real time passed (the server answers over real sockets), then lets
+    // the page settle.
     bool waitUntil(const std::function<bool()>& done)
     {
-        QDeadlineTimer deadline(5000);
-        while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ::waitUntil(done, 5000);
         harness->settle();
         return done();
     }

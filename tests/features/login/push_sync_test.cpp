@@ -116,7 +116,7 @@ struct PushSyncTest : ::testing::Test {
         auto check = [&] { seen = UserScoreBus::instance().scoreOf(user) == score; };
         QMetaObject::Connection c = QObject::connect(&UserScoreBus::instance(), &UserScoreBus::changed, check);
         check();
-        run_task_detail::spinUntil(seen, 5000);
+        waitUntil([&] { return seen; }, 5000);
         QObject::disconnect(c);
         ASSERT_TRUE(seen) << score;
     }

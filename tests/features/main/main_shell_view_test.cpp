@@ -11,6 +11,7 @@
 #include "support/qml_harness.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
+#include "support/wait_until.h"
 
 #include "core/storage/app_prefs.h"
 #include "core/storage/database_factory.h"
@@ -19,7 +20,6 @@
 
 #include <QTemporaryDir>
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -112,24 +112,10 @@ protected:
     RootViewHooks m_savedHooks = RootView::hooks();
 };
 
-// Runs the event loop until the condition holds (10 s of real time at most: a hang).
-bool waitUntil(const std::function<bool()>& condition)
-{
-    QDeadlineTimer deadline(10000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
-
 // Lets a page stack finish its transition (animations run on real time).
 void waitForTransitions(QQuickItem* stack)
 {
-    QDeadlineTimer deadline(3000);
-    while (stack && stack->property("busy").toBool() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitUntil([stack] { return !stack || !stack->property("busy").toBool(); }, 3000);
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "fake_installer_platform.h"
-#include "wait_until.h"
 
 #include "core/debug_log/log_file.h"
 #include "core/platform/plugin_registry.h"
@@ -11,6 +10,7 @@
 #include "support/qml_harness.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
+#include "support/wait_until.h"
 
 #include <QFile>
 #include <QPointer>
@@ -173,7 +173,7 @@ TEST_F(UpdateCheckTest, AManifestThatNeverArrivesGivesUpAfterFifteenSeconds)
     QCoreApplication::processEvents();
     EXPECT_FALSE(done);
     clock.advance(1);
-    run_task_detail::spinUntil(done, 5000);
+    waitUntil([&] { return done; }, 5000);
 
     ASSERT_TRUE(done);
     EXPECT_FALSE(answer.has_value());

@@ -1,5 +1,4 @@
 #include "fake_installer_platform.h"
-#include "wait_until.h"
 
 #include "features/update/update_dialog_state.h"
 #include "features/update/update_installer.h"
@@ -7,6 +6,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 #include "fake_installer_platform.h"
-#include "wait_until.h"
 
 #include "features/update/update_installer.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -171,7 +171,7 @@ TEST_F(UpdateInstallerTest, AStalledFirstAttemptTimesOutAfterTwoMinutesWithoutDa
     EXPECT_EQ(server.requests().size(), 1);
     clock.advance(1000);
 
-    run_task_detail::spinUntil(done, 10000);
+    waitUntil([&] { return done; }, 10000);
     ASSERT_TRUE(done);
     EXPECT_EQ(outcome, UpdateInstaller::Outcome::Started);
     EXPECT_EQ(server.requestsTo(kPath).size(), 2);

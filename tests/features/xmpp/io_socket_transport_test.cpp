@@ -5,6 +5,7 @@
 #include "support/run_task.h"
 #include "support/standin_server.h"
 #include "support/standin_xmpp_server.h"
+#include "support/wait_until.h"
 
 #include <QTcpServer>
 
@@ -23,7 +24,7 @@ protected:
         ASSERT_TRUE(runVoidTask(m_transport.connect()));
     }
 
-    void settle() { StandinXmppServer::waitFor([] { return false; }, 20); }
+    void settle() { waitUntil([] { return false; }, 20); }
 
     FakeClock m_clock;
     QString m_host = StandinServer::freshLoopbackHost();

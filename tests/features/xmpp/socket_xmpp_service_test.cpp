@@ -9,6 +9,7 @@
 #include "support/run_task.h"
 #include "support/standin_server.h"
 #include "support/standin_xmpp_server.h"
+#include "support/wait_until.h"
 
 #include <QTemporaryDir>
 
@@ -50,11 +51,11 @@ protected:
         XmppSettings::setShared(XmppSettings{});
     }
 
-    bool waitState(State s) { return StandinXmppServer::waitFor([&] { return service->state() == s; }); }
-    bool waitConnections(int n) { return StandinXmppServer::waitFor([&] { return server->connectionCount() >= n; }); }
+    bool waitState(State s) { return waitUntil([&] { return service->state() == s; }); }
+    bool waitConnections(int n) { return waitUntil([&] { return server->connectionCount() >= n; }); }
     bool waitReceived(const QString& prefix, int n = 1)
     {
-        return StandinXmppServer::waitFor([&] { return server->receivedMatching(prefix).size() >= n; });
+        return waitUntil([&] { return server->receivedMatching(prefix).size() >= n; });
     }
     void loginConfirmed()
     {
@@ -136,7 +137,7 @@ TEST_P(HandshakeFailureTest, FailsTheAttemptAndReconnectsAfterThreeSeconds)
 
     ASSERT_TRUE(runVoidTask(service->connect()));
     EXPECT_EQ(service->state(), State::failed);
-    EXPECT_TRUE(errorsHave("XMPP connect failed: " + GetParam().error) || StandinXmppServer::waitFor([&] {
+    EXPECT_TRUE(errorsHave("XMPP connect failed: " + GetParam().error) || waitUntil([&] {
         return errorsHave("XMPP connect failed: " + GetParam().error);
     })) << errors.join('\n').toStdString();
     EXPECT_TRUE(logHas("XMPP connect failed: " + GetParam().error));
@@ -192,7 +193,7 @@ TEST_F(SocketXmppServiceTest, StartTlsAnsweredByFailureGivesUpAfterFifteenSecond
     server->script().tlsAnswer = StandinXmppServer::TlsAnswer::Failure;
     spawn(service->connect(), "test");
     ASSERT_TRUE(waitReceived("<starttls"));
-    StandinXmppServer::waitFor([] { return false; }, 50); // let the failure element arrive
+    waitUntil([] { return false; }, 50); // let the failure element arrive
     clock.advance(14'999);
     EXPECT_EQ(service->state(), State::connecting);
     clock.advance(1);
@@ -205,7 +206,7 @@ TEST_F(SocketXmppServiceTest, SilentServerEndsTheHandshakeWaitAfterThirtySeconds
 {
     server->script().answerAuth = false;
     spawn(service->connect(), "test");
-    ASSERT_TRUE(StandinXmppServer::waitFor([&] { return !server->auths().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !server->auths().isEmpty(); }));
     clock.advance(29'999);
     EXPECT_EQ(service->state(), State::connecting);
     clock.advance(1);
@@ -244,7 +245,7 @@ TEST_P(EchoTest, OnlyTheOwnAddressAtTheDomainConfirms)
 {
     server->script().echoFrom = GetParam().from;
     ASSERT_TRUE(runVoidTask(service->connect()));
-    StandinXmppServer::waitFor([&] { return service->state() == State::connected; }, GetParam().confirms ? 5000 : 200);
+    waitUntil([&] { return service->state() == State::connected; }, GetParam().confirms ? 5000 : 200);
     EXPECT_EQ(service->state() == State::connected, GetParam().confirms);
 }
 
@@ -267,7 +268,7 @@ TEST_F(SocketXmppServiceTest, ReconnectDelaysDoubleUpToTwentyFourSecondsAndReset
         clock.advance(1);
         ++expected;
         ASSERT_TRUE(waitConnections(expected));
-        ASSERT_TRUE(StandinXmppServer::waitFor([&] { return server->auths().size() >= expected; }));
+        ASSERT_TRUE(waitUntil([&] { return server->auths().size() >= expected; }));
         ASSERT_TRUE(waitState(State::failed));
     }
     account->setPassword("secret");
@@ -278,7 +279,7 @@ TEST_F(SocketXmppServiceTest, ReconnectDelaysDoubleUpToTwentyFourSecondsAndReset
     server->dropConnection();
     ASSERT_TRUE(waitState(State::failed));
     EXPECT_TRUE(errorsHave("XMPP connection closed") ||
-                StandinXmppServer::waitFor([&] { return errorsHave("XMPP connection closed"); }));
+                waitUntil([&] { return errorsHave("XMPP connection closed"); }));
     const int before = server->connectionCount();
     clock.advance(2'999);
     EXPECT_EQ(server->connectionCount(), before);
@@ -291,12 +292,12 @@ TEST_F(SocketXmppServiceTest, KeepAliveSendsOneBlankEveryTwoMinutes)
 {
     loginConfirmed();
     clock.advance(119'999);
-    StandinXmppServer::waitFor([] { return false; }, 50);
+    waitUntil([] { return false; }, 50);
     EXPECT_EQ(server->blanksReceived(), 0);
     clock.advance(1);
-    EXPECT_TRUE(StandinXmppServer::waitFor([&] { return server->blanksReceived() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return server->blanksReceived() == 1; }));
     clock.advance(120'000);
-    EXPECT_TRUE(StandinXmppServer::waitFor([&] { return server->blanksReceived() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return server->blanksReceived() == 2; }));
     EXPECT_TRUE(logHas("XMPP keepalive started: interval=120s"));
 }
 
@@ -330,7 +331,7 @@ TEST_F(SocketXmppServiceTest, ConnectWithoutUserNameDoesNothing)
     account->setUserName("");
     ASSERT_TRUE(runVoidTask(service->connect()));
     EXPECT_EQ(service->state(), State::disconnected);
-    StandinXmppServer::waitFor([] { return false; }, 50);
+    waitUntil([] { return false; }, 50);
     EXPECT_EQ(server->connectionCount(), 0);
 }
 
@@ -339,7 +340,7 @@ TEST_F(SocketXmppServiceTest, ConnectWhileConnectedMakesAFreshLogin)
     loginConfirmed();
     spawn(service->connect(), "test");
     ASSERT_TRUE(waitConnections(2));
-    ASSERT_TRUE(StandinXmppServer::waitFor([&] { return server->auths().size() == 2 && service->state() == State::connected; }));
+    ASSERT_TRUE(waitUntil([&] { return server->auths().size() == 2 && service->state() == State::connected; }));
     EXPECT_FALSE(service->reconnectPending());
 }
 
@@ -369,8 +370,8 @@ TEST_F(SocketXmppServiceTest, ReceivesMessagesAndPushesAndAnswersRequests)
     server->send("<iq type='get' id='ping1' from='localhost'><ping xmlns='urn:xmpp:ping'/></iq>");
     server->send("<iq type='get' id='v1' from='localhost'><query xmlns='jabber:iq:version'/></iq>");
     server->send("<iq type='result' id='r1'/>");
-    ASSERT_TRUE(StandinXmppServer::waitFor([&] { return server->receivedMatching("<iq type=").size() >= 5; }));
-    ASSERT_TRUE(StandinXmppServer::waitFor([&] { return messages.size() == 1 && pushes.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return server->receivedMatching("<iq type=").size() >= 5; }));
+    ASSERT_TRUE(waitUntil([&] { return messages.size() == 1 && pushes.size() == 2; }));
     EXPECT_EQ(messages[0], (XmppChatMessage{"bob@localhost/r", "x & y", "m1", "1700000000", "chat", std::nullopt}));
     EXPECT_EQ(pushes[0].pushIq(), (PushMessageIq{"PushUserScore", "{}"}));
     EXPECT_EQ(pushes[1].type, "muc");
@@ -390,7 +391,7 @@ TEST_F(SocketXmppServiceTest, StanzaArrivingDuringTheHandshakeIsDispatchedAfterI
 {
     server->script().afterBind = "<iq type='set' id='early'><push type='TTD_Team' jsonStr='t'/></iq>";
     loginConfirmed();
-    ASSERT_TRUE(StandinXmppServer::waitFor([&] { return pushes.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return pushes.size() == 1; }));
     EXPECT_EQ(pushes[0].type, "TTD_Team");
 }
 

@@ -10,6 +10,7 @@
 #include "support/run_task.h"
 #include "support/standin_server.h"
 #include "support/standin_xmpp_server.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,9 @@ struct Member {
     }
     bool waitConnected(int ms = 15000)
     {
-        return StandinXmppServer::waitFor([&] { return service->state() == State::connected; }, ms);
+        return waitUntil([&] { return service->state() == State::connected; }, ms);
     }
-    bool waitMessages(int n) { return StandinXmppServer::waitFor([&] { return messages.size() >= n; }, 10000); }
+    bool waitMessages(int n) { return waitUntil([&] { return messages.size() >= n; }, 10000); }
 };
 
 TEST(ProsodyInteropTest, LogsInExchangesMessagesAndReconnectsAfterARestart)
@@ -95,7 +96,7 @@ TEST(ProsodyInteropTest, LogsInExchangesMessagesAndReconnectsAfterARestart)
 
     // Prosody restarts: the client fails, reconnects on the schedule and logs in again.
     prosody.stop();
-    ASSERT_TRUE(StandinXmppServer::waitFor([&] { return alice.service->state() == State::failed; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return alice.service->state() == State::failed; }, 10000));
     ASSERT_TRUE(prosody.start()) << prosody.why().toStdString();
     for (int i = 0; i < 6 && alice.service->state() != State::connected; ++i) {
         clock.advance(24'000);

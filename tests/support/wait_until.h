@@ -5,7 +5,8 @@
 
 #include <functional>
 
-// Runs the event loop until the condition holds or timeoutMs of real time passed (a hang); gives the condition.
+// Runs the event loop until the condition holds or timeoutMs of real time passed; gives the condition.
+// The limit only ends a hang: tests never time anything with it.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
     QDeadlineTimer deadline(timeoutMs);
