@@ -53,15 +53,23 @@ void IoSocketTransport::wakeAllPending(const QString& error)
     m_proceedWake.fail(error);
 }
 
+QSslConfiguration IoSocketTransport::tlsConfiguration(const QList<QSslCertificate>& extraCaCertificates)
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    // Adding certificates, even none, turns off the loading of the system's roots on demand, and with it every
+    // server whose certificate the system trusts.
+    if (!extraCaCertificates.isEmpty())
+        config.addCaCertificates(extraCaCertificates);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return config;
+}
+
 QCoro::Task<> IoSocketTransport::connect()
 {
     const QPointer<QObject> self(this);
     auto* socket = new QSslSocket(this);
     m_socket = socket;
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.addCaCertificates(m_settings.extraCaCertificates);
-    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    socket->setSslConfiguration(config);
+    socket->setSslConfiguration(tlsConfiguration(m_settings.extraCaCertificates));
     socket->setPeerVerifyName(m_host);
 
     XmppWake wake = pendingWake();

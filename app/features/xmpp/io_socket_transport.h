@@ -5,6 +5,7 @@
 #include "xmpp_wake.h"
 
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStringDecoder>
 
@@ -25,6 +26,9 @@ public:
     bool hasSocket() const override { return m_socket != nullptr; }
 
     QString host() const { return m_host; }
+
+    // The system's roots plus the extra ones, peers always verified.
+    static QSslConfiguration tlsConfiguration(const QList<QSslCertificate>& extraCaCertificates);
 
     // The receiving step for one chunk of bytes from the socket (public so that tests can cut chunks anywhere).
     void receive(const QByteArray& chunk);

@@ -5,9 +5,11 @@
 #include "support/run_task.h"
 #include "support/standin_server.h"
 #include "support/standin_xmpp_server.h"
+#include "support/test_certificates.h"
 #include "support/wait_until.h"
 
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -114,3 +116,19 @@ TEST(IoSocketTransportConnectTest, RefusedConnectAndSendWithoutSocketFail)
 }
 
 } // namespace
+
+// Adding roots turns off the system's roots loaded on demand: without extra roots the configuration stays the
+// system's, so a server the system trusts is trusted here too.
+TEST(IoSocketTransportConnectTest, TlsConfigurationKeepsTheSystemRootsUnlessRootsAreAdded)
+{
+    QSslConfiguration system = QSslConfiguration::defaultConfiguration();
+    system.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    EXPECT_TRUE(IoSocketTransport::tlsConfiguration({}) == system);
+
+    QTemporaryDir dir;
+    const TestCertificates certificates = TestCertificates::make(dir.path(), QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(certificates.isValid());
+    const QSslConfiguration withExtra = IoSocketTransport::tlsConfiguration({certificates.ca});
+    EXPECT_TRUE(withExtra.caCertificates().contains(certificates.ca));
+    EXPECT_EQ(withExtra.peerVerifyMode(), QSslSocket::VerifyPeer);
+}

@@ -1,0 +1,325 @@
+// A hand-run walk through the chat road with the real client (scripts/walkthrough drives it).
+//
+//   chat_walkthrough server --dir D
+//       Prosody and the stand-in community server on a loopback address of their own, accounts alice and bob.
+//       Writes D/client.env (the settings the client is started with) and runs until its input closes.
+//   chat_walkthrough member --dir D --user U --peer P [--prefs F] [--data F] [--offline] [--send TEXT]...
+//                           [--expect N]
+//       Signs U in, connects its chat controller, sends the texts to P, waits for their delivery checks and for N
+//       messages from P, prints U's store and leaves. --offline: P is away, so the server holds the texts for P's
+//       offline sync.
+//
+// The stand-in plays the server's chat store: members report what they sent to /walkthrough/sent, and the store
+// answers the delivery checks and the offline sync from that.
+
+#include "core/storage/app_prefs.h"
+#include "core/storage/database.h"
+#include "core/storage/database_factory.h"
+#include "core/utils/tv_json.h"
+#include "features/chat/chat_controller.h"
+#include "features/xmpp/xmpp_service.h"
+#include "features/xmpp/xmpp_service_factory.h"
+#include "features/xmpp/xmpp_settings.h"
+
+#include "support/fake_plugins.h"
+#include "support/prosody_server.h"
+#include "support/run_task.h"
+#include "support/standin_server.h"
+#include "support/wait_until.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSocketNotifier>
+#include <QSslCertificate>
+#include <QTextStream>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+struct Account {
+    const char* user;
+    const char* mobile;
+    const char* password;
+    const char* nickname;
+};
+constexpr Account kAccounts[] = {{"alice", "5550101", "alice-pw", "Alice"}, {"bob", "5550102", "bob-pw", "Bob"}};
+
+void say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+QMap<QString, QString> readEnvFile(const QString& path)
+{
+    QMap<QString, QString> out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            out.insert(QString::fromUtf8(line.left(eq)).remove(QStringLiteral("export ")), QString::fromUtf8(line.mid(eq + 1)));
+    }
+    return out;
+}
+
+const Account* accountByMobile(const QString& account)
+{
+    for (const Account& a : kAccounts) {
+        if (account.endsWith(QLatin1String(a.mobile)))
+            return &a;
+    }
+    return nullptr;
+}
+
+StandinReply jsonReply(const nlohmann::ordered_json& value)
+{
+    return StandinReply::json(QByteArray::fromStdString(value.dump()));
+}
+
+int runServer(const QString& dir)
+{
+    if (!ProsodyServer::isInstalled()) {
+        say(QStringLiteral("prosody is not installed"));
+        return 1;
+    }
+    const QString host = StandinServer::freshLoopbackHost();
+    ProsodyServer::Options options;
+    for (const Account& a : kAccounts)
+        options.accounts.insert(QString::fromLatin1(a.user), QString::fromLatin1(a.password));
+    ProsodyServer prosody(host, options);
+    if (!prosody.prepare() || !prosody.start()) {
+        say(QStringLiteral("prosody: ") + prosody.why());
+        return 1;
+    }
+    StandinServer web(host, {StandinServer::kPluginPort, StandinServer::kStaticPort});
+    if (!web.isListening()) {
+        say(QStringLiteral("the stand-in server could not listen on ") + host);
+        return 1;
+    }
+
+    std::map<QString, nlohmann::ordered_json> offline; // addressee -> entries held for the offline sync
+    std::map<QString, nlohmann::ordered_json> sent;    // sender -> entries the delivery checks find
+    QObject::connect(&web, &StandinServer::requestReceived, [](const StandinRequest& r) {
+        QString type = r.queryValue(QStringLiteral("type"));
+        if (type.isEmpty())
+            type = r.formValue(QStringLiteral("type"));
+        say(QStringLiteral("[server] %1 :%2%3 %4").arg(r.method).arg(r.port).arg(r.path, type));
+    });
+    web.on(QStringLiteral("/geo"), [](const StandinRequest&) { return jsonReply({{"countryCode", "CN"}}); });
+    web.onServlet(QStringLiteral("user"), [](const StandinRequest& r) {
+        const QString type = r.queryValue(QStringLiteral("type")).isEmpty() ? r.formValue(QStringLiteral("type"))
+                                                                            : r.queryValue(QStringLiteral("type"));
+        if (type == u"checkAccount") {
+            const nlohmann::ordered_json login = TvJson::decode(r.formValue(QStringLiteral("jsonStr")));
+            const Account* a = accountByMobile(QString::fromStdString(login.value("account", "")));
+            if (!a)
+                return jsonReply({{"result", "mobile_error"}});
+            if (login.value("password", "") != a->password)
+                return jsonReply({{"result", "pwd_error"}});
+            return jsonReply({{"result", "success"}, {"username", a->user}, {"nickname", a->nickname}, {"roleid", 3}});
+        }
+        if (type == u"getUserFromWeb") {
+            const QString user = r.queryValue(QStringLiteral("username"));
+            for (const Account& a : kAccounts) {
+                if (user == QLatin1String(a.user))
+                    return jsonReply({{"username", a.user}, {"nickname", a.nickname}, {"roleid", 3}});
+            }
+        }
+        return jsonReply(nlohmann::ordered_json::object());
+    });
+    web.onServlet(QStringLiteral("chat"), [&](const StandinRequest& r) {
+        const QString user = r.queryValue(QStringLiteral("username"));
+        const QString type = r.queryValue(QStringLiteral("type"));
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        if (type == u"getOffLineChats" && r.queryValue(QStringLiteral("msgIDs")).isEmpty() && offline.count(user))
+            list = std::exchange(offline[user], nlohmann::ordered_json::array());
+        if (type == u"checkLeakMsgs" && sent.count(user))
+            list = sent[user];
+        return jsonReply(list);
+    });
+    web.on(QStringLiteral("/walkthrough/sent"), [&](const StandinRequest& r) {
+        const nlohmann::ordered_json report = nlohmann::ordered_json::parse(r.body.toStdString(), nullptr, false);
+        if (!report.is_object() || !report.contains("entry"))
+            return StandinReply::withStatus(400);
+        const nlohmann::ordered_json& entry = report["entry"];
+        sent[QString::fromStdString(entry.value("sender", ""))].push_back(entry);
+        if (report.value("offline", false))
+            offline[QString::fromStdString(entry.value("whos", ""))].push_back(entry);
+        return jsonReply(nlohmann::ordered_json::object());
+    });
+    web.setFallback([](const StandinRequest&) { return StandinReply::withStatus(404); });
+
+    const QString geo = QStringLiteral("http://%1:%2/geo").arg(host).arg(StandinServer::kPluginPort);
+    QFile env(QDir(dir).filePath(QStringLiteral("client.env")));
+    if (!env.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    QTextStream(&env) << "export MARLOWFEN_CHINA_HOST=" << host << "\n"
+                      << "export MARLOWFEN_OVERSEAS_HOST=" << host << "\n"
+                      << "export MARLOWFEN_DOWNLOAD_HOST=" << host << "\n"
+                      << "export MARLOWFEN_GEO_SERVICE_1=" << geo << "\n"
+                      << "export MARLOWFEN_GEO_SERVICE_2=" << geo << "\n"
+                      << "export WALKTHROUGH_CA=" << prosody.certificates().caCertPath << "\n";
+    env.close();
+    say(QStringLiteral("READY host=") + host);
+
+    // Until the script closes our input.
+    QSocketNotifier input(fileno(stdin), QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+        char buffer[256];
+        if (::read(fileno(stdin), buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+    QCoreApplication::exec();
+    prosody.stop();
+    return 0;
+}
+
+void report(const QString& host, const ChatMessage& m, const QString& peer, bool peerOffline)
+{
+    nlohmann::ordered_json entry = {{"message_id", m.messageId.toStdString()},
+                                    {"chatName", m.sender.toStdString()},
+                                    {"sender", m.sender.toStdString()},
+                                    {"nickname", m.sender.toStdString()},
+                                    {"whos", peer.toStdString()},
+                                    {"chatType", 0},
+                                    {"msgType", m.msgType},
+                                    {"msg", m.msg.toStdString()},
+                                    {"inOrOut", 1},
+                                    {"state", 1},
+                                    {"create_time", m.createTime}};
+    const nlohmann::ordered_json body = {{"entry", entry}, {"offline", peerOffline}};
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(QStringLiteral("http://%1:%2/walkthrough/sent").arg(host).arg(StandinServer::kPluginPort)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = network.post(request, QByteArray::fromStdString(body.dump()));
+    waitUntil([reply] { return reply->isFinished(); }, 5000);
+    reply->deleteLater();
+}
+
+void printStore(const QString& user, const QList<ChatMessage>& rows)
+{
+    say(QStringLiteral("--- %1's store, %2 rows ---").arg(user).arg(rows.size()));
+    for (const ChatMessage& m : rows) {
+        say(QStringLiteral("%1 %2 state=%3 %4")
+                .arg(m.inOrOut == 1 ? QStringLiteral("out") : QStringLiteral("in "), m.messageId)
+                .arg(m.state)
+                .arg(m.msg));
+    }
+}
+
+int runMember(const QCommandLineParser& args)
+{
+    const QString dir = args.value(QStringLiteral("dir"));
+    const QString user = args.value(QStringLiteral("user"));
+    const QString peer = args.value(QStringLiteral("peer"));
+    const QMap<QString, QString> env = readEnvFile(QDir(dir).filePath(QStringLiteral("client.env")));
+    const QString host = env.value(QStringLiteral("MARLOWFEN_CHINA_HOST"));
+    const Account* account = nullptr;
+    for (const Account& a : kAccounts) {
+        if (user == QLatin1String(a.user))
+            account = &a;
+    }
+    if (host.isEmpty() || !account) {
+        say(QStringLiteral("no server (run the server first) or unknown member"));
+        return 1;
+    }
+
+    // The client's own settings: the host's country decides the store's file names.
+    for (auto it = env.begin(); it != env.end(); ++it)
+        qputenv(it.key().toUtf8().constData(), it.value().toUtf8());
+    XmppSettings settings;
+    settings.extraCaCertificates = QSslCertificate::fromPath(env.value(QStringLiteral("WALKTHROUGH_CA")));
+    XmppSettings::setShared(settings);
+    FakePlugins plugins; // the secure store of this run
+    const QString home = QDir(dir).filePath(user);
+    AppPrefs::setStoreFolder(args.isSet(QStringLiteral("prefs")) ? args.value(QStringLiteral("prefs")) : home);
+    const QString data =
+        args.isSet(QStringLiteral("data")) ? args.value(QStringLiteral("data")) : QDir(home).filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    if (!runVoidTask(AppPrefs::init()))
+        return 1;
+    setDatabasesPath(data);
+    runVoidTask(AppPrefs::setServerHost(host));
+    runVoidTask(AppPrefs::setLoginedData(user, QStringLiteral("86"), QString::fromLatin1(account->mobile),
+                                         QString::fromLatin1(account->password), QString::fromLatin1(account->nickname),
+                                         QString()));
+
+    std::unique_ptr<XmppService> service = XmppServiceFactory::create();
+    ChatControllerDeps deps = ChatControllerDeps::forApp(service.get());
+    deps.startNetworkMonitor = [] {};
+    ChatController chat(deps);
+    runVoidTask(chat.ensureStarted());
+    if (!waitUntil([&] { return chat.connected() && !chat.offlineSyncRunning(); }, 30000)) {
+        say(user + QStringLiteral(" could not connect"));
+        return 1;
+    }
+    say(user + QStringLiteral(" connected"));
+
+    for (const QString& text : args.values(QStringLiteral("send"))) {
+        runVoidTask(chat.sendText(peer, text));
+        const QList<ChatMessage> rows = *runTask(chat.messagesOf(peer));
+        for (const ChatMessage& m : rows) {
+            if (m.inOrOut == 1 && m.msg == text)
+                report(host, m, peer, args.isSet(QStringLiteral("offline")));
+        }
+        say(QStringLiteral("%1 sent: %2").arg(user, text));
+        // Ids and times come from the clock: keep the messages apart.
+        waitUntil([] { return false; }, 1100);
+    }
+    // Each check waits 6 s for its first question.
+    if (!waitUntil([&] { return chat.confirmingIds().isEmpty() && chat.pendingChecks().isEmpty(); }, 60000))
+        say(QStringLiteral("delivery checks still open"));
+
+    const int expect = args.value(QStringLiteral("expect")).toInt();
+    auto incoming = [&] {
+        int n = 0;
+        const QList<ChatMessage> rows = *runTask(chat.messagesOf(peer));
+        for (const ChatMessage& m : rows)
+            n += m.inOrOut == 0 ? 1 : 0;
+        return n;
+    };
+    if (expect > 0 && !waitUntil([&] { return incoming() >= expect; }, 300000))
+        say(QStringLiteral("fewer messages arrived than expected"));
+    printStore(user, *runTask(chat.messagesOf(peer)));
+    runVoidTask(chat.disconnect());
+    shutdownDatabases();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser args;
+    args.addPositionalArgument(QStringLiteral("role"), QStringLiteral("server or member"));
+    args.addOptions({{QStringLiteral("dir"), QStringLiteral("working folder"), QStringLiteral("dir")},
+                     {QStringLiteral("user"), QStringLiteral("member"), QStringLiteral("user")},
+                     {QStringLiteral("peer"), QStringLiteral("the other member"), QStringLiteral("peer")},
+                     {QStringLiteral("prefs"), QStringLiteral("preferences folder"), QStringLiteral("folder")},
+                     {QStringLiteral("data"), QStringLiteral("databases folder"), QStringLiteral("folder")},
+                     {QStringLiteral("send"), QStringLiteral("a text to send"), QStringLiteral("text")},
+                     {QStringLiteral("expect"), QStringLiteral("messages to wait for"), QStringLiteral("n")},
+                     {QStringLiteral("offline"), QStringLiteral("the peer is away")}});
+    args.process(app);
+    const QString role = args.positionalArguments().value(0);
+    if (role == u"server")
+        return runServer(args.value(QStringLiteral("dir")));
+    if (role == u"member")
+        return runMember(args);
+    args.showHelp(2);
+}
