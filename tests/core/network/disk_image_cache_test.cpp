@@ -110,6 +110,7 @@ TEST_F(DiskImageCacheTest, FailedDownloadsFailTheLoadAndLeaveNothingInTheFolder)
 TEST_F(DiskImageCacheTest, AStalledDownloadEndsAfterSixtySecondsOfSilenceOnTheProjectClock)
 {
     FakeClock clock;
+    const qint64 start = clock.nowMs();
     server.on("/images/slow.jpg", [](const StandinRequest&) { return StandinReply::headersThenStall(5000); });
     bool done = false;
     [](QString url, bool& flag) -> QCoro::Task<> {
@@ -117,7 +118,8 @@ TEST_F(DiskImageCacheTest, AStalledDownloadEndsAfterSixtySecondsOfSilenceOnThePr
         flag = true;
     }(urlOf("slow.jpg"), done);
     ASSERT_TRUE(server.waitForRequests(1));
-    waitUntil([] { return false; }, 100); // the head arrives
+    // The request is out: the watchdog now allows the silence limit instead of the connect limit.
+    ASSERT_TRUE(waitUntil([&] { return clock.hasTimerDueAt(start + 60'000); }));
     clock.advance(59'000);
     EXPECT_FALSE(done);
     clock.advance(1'000);

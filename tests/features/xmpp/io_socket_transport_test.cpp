@@ -26,7 +26,13 @@ protected:
         ASSERT_TRUE(runVoidTask(m_transport.connect()));
     }
 
-    void settle() { waitUntil([] { return false; }, 20); }
+    // The transport publishes what a receiving step found through queued calls; one queued after them runs last.
+    void settle()
+    {
+        bool reached = false;
+        QMetaObject::invokeMethod(&m_transport, [&reached] { reached = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(waitUntil([&reached] { return reached; }));
+    }
 
     FakeClock m_clock;
     QString m_host = StandinServer::freshLoopbackHost();

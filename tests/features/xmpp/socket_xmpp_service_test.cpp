@@ -3,6 +3,7 @@
 #include "features/xmpp/xmpp_memory_account.h"
 #include "features/xmpp/xmpp_service_factory.h"
 #include "features/xmpp/xmpp_settings.h"
+#include "features/xmpp/xmpp_transport.h"
 
 #include "core/utils/async.h"
 #include "support/fake_clock.h"
@@ -12,6 +13,8 @@
 #include "support/wait_until.h"
 
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +60,14 @@ protected:
     {
         return waitUntil([&] { return server->receivedMatching(prefix).size() >= n; });
     }
+    // A ping the client answers: what it wrote before reaches the server ahead of the answer, and what the server
+    // sent before has been handled by then.
+    void roundTrip()
+    {
+        const QString id = QStringLiteral("probe-%1").arg(++m_probes);
+        server->send("<iq type='get' id='" + id + "' from='localhost'><ping xmlns='urn:xmpp:ping'/></iq>");
+        ASSERT_TRUE(waitReceived("<iq type=\"result\" id=\"" + id + "\""));
+    }
     void loginConfirmed()
     {
         spawn(service->connect(), "test");
@@ -83,6 +94,7 @@ protected:
     QList<State> states;
     QList<XmppChatMessage> messages;
     QList<XmppPushEvent> pushes;
+    int m_probes = 0;
 };
 
 class QuoteStyleTest : public SocketXmppServiceTest, public ::testing::WithParamInterface<StandinXmppServer::Quotes> {};
@@ -192,8 +204,15 @@ TEST_F(SocketXmppServiceTest, StartTlsAnsweredByFailureGivesUpAfterFifteenSecond
 {
     server->script().tlsAnswer = StandinXmppServer::TlsAnswer::Failure;
     spawn(service->connect(), "test");
+    auto* transport = service->findChild<XmppTransport*>();
+    ASSERT_NE(transport, nullptr);
+    QStringList arrived;
+    QObject::connect(transport, &XmppTransport::incoming, [&arrived](const QString& e) { arrived << e; });
     ASSERT_TRUE(waitReceived("<starttls"));
-    waitUntil([] { return false; }, 50); // let the failure element arrive
+    ASSERT_TRUE(waitUntil([&] {
+        return clock.hasTimerDueAt(clock.nowMs() + 15'000) &&
+               std::any_of(arrived.begin(), arrived.end(), [](const QString& e) { return e.startsWith("<failure"); });
+    })) << "the failure arrives while the client waits for the go-ahead";
     clock.advance(14'999);
     EXPECT_EQ(service->state(), State::connecting);
     clock.advance(1);
@@ -245,7 +264,8 @@ TEST_P(EchoTest, OnlyTheOwnAddressAtTheDomainConfirms)
 {
     server->script().echoFrom = GetParam().from;
     ASSERT_TRUE(runVoidTask(service->connect()));
-    waitUntil([&] { return service->state() == State::connected; }, GetParam().confirms ? 5000 : 200);
+    ASSERT_TRUE(waitReceived("<presence/>"));
+    roundTrip(); // the echo came before
     EXPECT_EQ(service->state() == State::connected, GetParam().confirms);
 }
 
@@ -292,7 +312,7 @@ TEST_F(SocketXmppServiceTest, KeepAliveSendsOneBlankEveryTwoMinutes)
 {
     loginConfirmed();
     clock.advance(119'999);
-    waitUntil([] { return false; }, 50);
+    roundTrip();
     EXPECT_EQ(server->blanksReceived(), 0);
     clock.advance(1);
     EXPECT_TRUE(waitUntil([&] { return server->blanksReceived() == 1; }));
@@ -331,8 +351,12 @@ TEST_F(SocketXmppServiceTest, ConnectWithoutUserNameDoesNothing)
     account->setUserName("");
     ASSERT_TRUE(runVoidTask(service->connect()));
     EXPECT_EQ(service->state(), State::disconnected);
-    waitUntil([] { return false; }, 50);
-    EXPECT_EQ(server->connectionCount(), 0);
+    EXPECT_TRUE(states.isEmpty());
+    EXPECT_EQ(clock.timersScheduled(), 0u) << "nothing armed for later";
+    // A login made afterwards: a connection the first call had opened would have reached the server before it.
+    account->setUserName("alice");
+    loginConfirmed();
+    EXPECT_EQ(server->connectionCount(), 1);
 }
 
 TEST_F(SocketXmppServiceTest, ConnectWhileConnectedMakesAFreshLogin)
