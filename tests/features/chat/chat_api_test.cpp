@@ -9,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -77,9 +78,8 @@ protected:
         return f.fileName();
     }
 
-    // Runs the task to its end, moving the fake clock on in steps while it runs.
     template <typename T>
-    Outcome<T> drive(QCoro::Task<T> task, qint64 stepMs = 50)
+    static std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task)
     {
         auto out = std::make_shared<Outcome<T>>();
         [](std::shared_ptr<Outcome<T>> o, QCoro::Task<T> t) -> QCoro::Task<> {
@@ -90,6 +90,35 @@ protected:
             }
             o->done = true;
         }(out, std::move(task));
+        return out;
+    }
+
+    // Moves the clock on by ms once the task armed a wait due then (or ended).
+    template <typename T>
+    void advanceWhenArmed(const Outcome<T>& out, qint64 ms)
+    {
+        ASSERT_TRUE(waitUntil([&] { return out.done || clock.hasTimerDueAt(clock.nowMs() + ms); }));
+        if (!out.done)
+            clock.advance(ms);
+    }
+
+    // Runs the task to its end; the clock moves only for the pauses between attempts, each once it is armed.
+    template <typename T>
+    Outcome<T> drive(QCoro::Task<T> task, std::initializer_list<qint64> pauses = {})
+    {
+        const auto out = start(std::move(task));
+        for (const qint64 ms : pauses)
+            advanceWhenArmed(*out, ms);
+        EXPECT_TRUE(waitUntil([&] { return out->done; }));
+        return *out;
+    }
+
+    // Runs the task to its end, moving the clock on in steps while it runs. Only for a wait the test cannot see
+    // armed: the answer's time limit replaces the sending one when the client hears that its request went out.
+    template <typename T>
+    Outcome<T> driveInSteps(QCoro::Task<T> task, qint64 stepMs)
+    {
+        const auto out = start(std::move(task));
         // Each step lets the sockets work for a few real milliseconds, then moves the clock on.
         for (int i = 0; i < 4000 && !out->done; ++i) {
             QEventLoop loop;
@@ -204,13 +233,9 @@ TEST_F(ChatApiUploadTest, ClientErrorEndsAfterTheFirstAttempt)
 TEST_F(ChatApiUploadTest, ServerErrorIsTriedThreeTimesOneAndTwoSecondsApart)
 {
     server.onServlet("upload", [](const StandinRequest&) { return StandinReply::withStatus(502); });
-    const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(file("p.jpg"), "n.jpg", "img"));
+    const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(file("p.jpg"), "n.jpg", "img"), {1000, 2000});
     ASSERT_TRUE(out.error);
-    ASSERT_EQ(arrivals.size(), 3);
-    EXPECT_GE(arrivals[1] - arrivals[0], 1000);
-    EXPECT_LT(arrivals[1] - arrivals[0], 2000);
-    EXPECT_GE(arrivals[2] - arrivals[1], 2000);
-    EXPECT_LT(arrivals[2] - arrivals[1], 3000);
+    EXPECT_EQ(arrivals, (QList<qint64>{0, 1000, 3000}));
     try {
         std::rethrow_exception(out.error);
     } catch (const ApiException& e) {
@@ -223,7 +248,7 @@ TEST_F(ChatApiUploadTest, RecoversOnTheThirdAttempt)
 {
     server.onServlet("upload", sequence({StandinReply::withStatus(502), StandinReply::drop(),
                                          StandinReply::json(R"({"result":true,"content":"/ok.jpg"})")}));
-    const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(file("p.jpg"), "n.jpg", "img"));
+    const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(file("p.jpg"), "n.jpg", "img"), {1000, 2000});
     ASSERT_FALSE(out.error) << errorOf(out.error).toStdString();
     ASSERT_TRUE(out.value);
     EXPECT_EQ(*out.value, "/ok.jpg");
@@ -260,7 +285,7 @@ TEST_F(ChatApiUploadTest, RejectedAnswersAndVanishedFilesAreNotRetried)
 TEST_F(ChatApiUploadTest, StalledServerTimesOutAndIsRetried)
 {
     server.onServlet("upload", [](const StandinRequest&) { return StandinReply::stall(); });
-    const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(file("p.jpg"), "n.jpg", "img"), 1000);
+    const Outcome<QString> out = driveInSteps(ChatApi::instance().uploadMedia(file("p.jpg"), "n.jpg", "img"), 1000);
     ASSERT_TRUE(out.error);
     EXPECT_EQ(arrivals.size(), 3);
     EXPECT_TRUE(errorOf(out.error).contains("receiveTimeout")) << errorOf(out.error).toStdString();
