@@ -22,6 +22,7 @@
 #include "features/xmpp/xmpp_settings.h"
 
 #include "support/fake_plugins.h"
+#include "support/offline_entry.h"
 #include "support/prosody_server.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
@@ -189,17 +190,7 @@ int runServer(const QString& dir)
 
 void report(const QString& host, const ChatMessage& m, const QString& peer, bool peerOffline)
 {
-    nlohmann::ordered_json entry = {{"message_id", m.messageId.toStdString()},
-                                    {"chatName", m.sender.toStdString()},
-                                    {"sender", m.sender.toStdString()},
-                                    {"nickname", m.sender.toStdString()},
-                                    {"whos", peer.toStdString()},
-                                    {"chatType", 0},
-                                    {"msgType", m.msgType},
-                                    {"msg", m.msg.toStdString()},
-                                    {"inOrOut", 1},
-                                    {"state", 1},
-                                    {"create_time", m.createTime}};
+    const nlohmann::ordered_json entry = offlineEntry(m, peer);
     const nlohmann::ordered_json body = {{"entry", entry}, {"offline", peerOffline}};
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(QStringLiteral("http://%1:%2/walkthrough/sent").arg(host).arg(StandinServer::kPluginPort)));

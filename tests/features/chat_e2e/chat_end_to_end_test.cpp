@@ -12,6 +12,7 @@
 
 #include "support/fake_clock.h"
 #include "support/fake_plugins.h"
+#include "support/offline_entry.h"
 #include "support/prosody_server.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
@@ -88,22 +89,6 @@ std::optional<ChatMessage> findBody(const QList<ChatMessage>& rows, const QStrin
             return m;
     }
     return std::nullopt;
-}
-
-// An offline-store entry as the server gives it to the addressee.
-nlohmann::ordered_json offlineEntry(const ChatMessage& sent, const QString& to)
-{
-    return {{"message_id", sent.messageId.toStdString()},
-            {"chatName", sent.sender.toStdString()},
-            {"sender", sent.sender.toStdString()},
-            {"nickname", sent.sender.toStdString()},
-            {"whos", to.toStdString()},
-            {"chatType", 0},
-            {"msgType", sent.msgType},
-            {"msg", sent.msg.toStdString()},
-            {"inOrOut", 1},
-            {"state", 1},
-            {"create_time", sent.createTime}};
 }
 
 // Bob: answers every "ping:" with a "pong:", says "READY" once his offline sync is done and leaves on "bye".
