@@ -7,7 +7,6 @@
 #include "features/chat/chat_test_account.h"
 #include "support/run_task.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -85,13 +84,3 @@ void BM_ConversationList(benchmark::State& state)
 BENCHMARK(BM_ConversationList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    shutdownDatabases();
-    return 0;
-}

@@ -2,7 +2,6 @@
 #include "core/network/api_client.h"
 #include "core/utils/tv_json.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -78,14 +77,3 @@ BENCHMARK(BM_DecodeJsonAnswer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TvJsonDecodeOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

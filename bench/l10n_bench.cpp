@@ -29,5 +29,3 @@ static void BM_HouseRules(benchmark::State& state)
         benchmark::DoNotOptimize(AppStrings::houseRules());
 }
 BENCHMARK(BM_HouseRules);
-
-BENCHMARK_MAIN();

@@ -1,7 +1,7 @@
 // The database layer: 10,000 member records saved in one batch and read back by name, and the round trip of one
 // request through the worker.
-#include "core/storage/database.h"
 #include "core/storage/database_factory.h"
+#include "core/storage/database.h"
 #include "core/storage/app_prefs.h"
 #include "features/contacts/user_dao.h"
 #include "models/user.h"
@@ -9,7 +9,6 @@
 #include "support/fake_plugins.h"
 #include "support/run_task.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -122,13 +121,3 @@ void BM_RoundTrip(benchmark::State& state)
 BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    shutdownDatabases();
-    return 0;
-}

@@ -1,7 +1,6 @@
 #include "features/update/update_info.h"
 #include "features/update/update_service.h"
 
-#include <QCoreApplication>
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -53,12 +52,3 @@ void BM_IsVersionNewer(benchmark::State& state)
 BENCHMARK(BM_IsVersionNewer);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -84,5 +84,3 @@ void BM_SplitAndReadStream(benchmark::State& state)
 BENCHMARK(BM_SplitAndReadStream)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -77,6 +77,19 @@ QQuickItem* QmlHarness::find(const QString& objectName) const
     return m_root->findChild<QQuickItem*>(objectName);
 }
 
+QQuickItem* QmlHarness::findInTree(QQuickItem* item, const QString& objectName)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findInTree(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
 bool QmlHarness::clickItem(QQuickItem* item)
 {
     if (!item || !item->isVisible())

@@ -26,6 +26,9 @@ public:
     QQuickItem* loadQml(const QByteArray& qml, const QVariantMap& properties = {});
 
     QQuickItem* find(const QString& objectName) const;
+    // Searches the visual tree below `item`: finds repeater delegates (no object parent) and popups (under the
+    // window's overlay, below its content item), which `find` misses.
+    static QQuickItem* findInTree(QQuickItem* item, const QString& objectName);
     template <typename T>
     T* findAs(const QString& objectName) const
     {

@@ -23,20 +23,6 @@ namespace {
 const QUrl kRootView(QStringLiteral("qrc:/qt/qml/Marlowfen/SkelbyApp.qml"));
 const QByteArray kAlice = R"({"result":"success","username":"alice","nickname":"Al","roleid":3})";
 
-// The visual tree, popups included (they live in the window's overlay).
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // The whole app from the login page on, against two stand-in servers as the China and the overseas host.
 struct LoginViewTest : ::testing::Test {
     FakeClock clock;
@@ -81,7 +67,7 @@ struct LoginViewTest : ::testing::Test {
         harness->settle();
         ASSERT_NE(item("loginPage"), nullptr);
     }
-    QQuickItem* item(const QString& name) { return findItem(harness->window()->contentItem(), name); }
+    QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness->window()->contentItem(), name); }
     bool click(const QString& name) { return harness->clickItem(item(name)); }
     // Spins until done() holds or 5 s of real time passed (the server answers over real sockets), then lets
     // the page settle.

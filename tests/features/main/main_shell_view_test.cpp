@@ -28,20 +28,6 @@ namespace {
 
 const QUrl kRootView(QStringLiteral("qrc:/qt/qml/Marlowfen/SkelbyApp.qml"));
 
-// Searches the visual tree (delegates of repeaters have no object parent to be found by).
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // The root view in a window of the build's size, with the member logged in or not.
 class RootViewFixture : public ::testing::Test {
 protected:
@@ -95,9 +81,10 @@ protected:
     }
     MainShellState* shellState()
     {
-        QQuickItem* shell = findItem(harness->root(), QStringLiteral("mainShell"));
+        QQuickItem* shell = item(QStringLiteral("mainShell"));
         return shell ? qvariant_cast<MainShellState*>(shell->property("state")) : nullptr;
     }
+    QQuickItem* item(const QString& name) const { return QmlHarness::findInTree(harness->root(), name); }
     void look(const QString& name) { EXPECT_FALSE(harness->grabTo(name).isEmpty()); }
 
     FakeClock clock;
@@ -124,11 +111,11 @@ TEST_F(RootViewFixture, AMemberWhoIsNotLoggedInLandsOnTheLoginPage)
 {
     start(false);
     EXPECT_EQ(AppRouter::instance().location(), QStringLiteral("/login"));
-    EXPECT_NE(findItem(harness->root(), QStringLiteral("loginPage")), nullptr);
-    EXPECT_EQ(findItem(harness->root(), QStringLiteral("mainShell")), nullptr);
+    EXPECT_NE(item(QStringLiteral("loginPage")), nullptr);
+    EXPECT_EQ(item(QStringLiteral("mainShell")), nullptr);
     EXPECT_EQ(routerLines.value(0), QStringLiteral("[Router] redirect loc=/ logged=false -> /login"));
     // The page frame: 450 wide on the dark background in the phone layout.
-    QQuickItem* guard = findItem(harness->root(), QStringLiteral("otherLoginGuard"));
+    QQuickItem* guard = item(QStringLiteral("otherLoginGuard"));
     ASSERT_NE(guard, nullptr);
     EXPECT_EQ(guard->width(), BuildVariant::desktopLayout() ? 1180 : 450);
     // The guard asked for the chat controller at the first frame; the other controllers wait for their pages.
@@ -146,8 +133,8 @@ TEST_F(RootViewFixture, ALoggedInMemberSeesTheShellInBothLanguages)
         ASSERT_NE(state, nullptr);
         EXPECT_TRUE(state->initialized());
         const bool desktop = BuildVariant::desktopLayout();
-        EXPECT_NE(findItem(harness->root(), desktop ? QStringLiteral("desktopRail") : QStringLiteral("bottomTabBar")), nullptr);
-        EXPECT_EQ(findItem(harness->root(), desktop ? QStringLiteral("bottomTabBar") : QStringLiteral("desktopRail")), nullptr);
+        EXPECT_NE(item(desktop ? QStringLiteral("desktopRail") : QStringLiteral("bottomTabBar")), nullptr);
+        EXPECT_EQ(item(desktop ? QStringLiteral("bottomTabBar") : QStringLiteral("desktopRail")), nullptr);
         EXPECT_EQ(state->tabs().at(2).toMap().value(QStringLiteral("label")).toString(),
                   english ? QStringLiteral("ABO") : QStringLiteral("个人管理"));
         look(QStringLiteral("shell-%1-%2").arg(BuildVariant::layoutVariant(), english ? QStringLiteral("en") : QStringLiteral("zh")));
@@ -158,11 +145,11 @@ TEST_F(RootViewFixture, ALoggedInMemberSeesTheShellInBothLanguages)
 TEST_F(RootViewFixture, BelowNineHundredPixelsPagesSitInThePhoneFrame)
 {
     start(true, false, QSize(898, 700));
-    QQuickItem* guard = findItem(harness->root(), QStringLiteral("otherLoginGuard"));
+    QQuickItem* guard = item(QStringLiteral("otherLoginGuard"));
     ASSERT_NE(guard, nullptr);
     EXPECT_EQ(guard->width(), 450);
     EXPECT_EQ(guard->mapToScene(QPointF(0, 0)).x(), (898 - 450) / 2.0);
-    EXPECT_NE(findItem(harness->root(), QStringLiteral("bottomTabBar")), nullptr);
+    EXPECT_NE(item(QStringLiteral("bottomTabBar")), nullptr);
     const QImage shot = harness->grab();
     EXPECT_EQ(shot.pixelColor(5, 350), QColor(0x20, 0x21, 0x24));
     look(QStringLiteral("phone-frame-898-") + BuildVariant::layoutVariant());
@@ -172,9 +159,9 @@ TEST_F(RootViewFixture, TappingATabShowsItsPage)
 {
     start(true);
     const bool desktop = BuildVariant::desktopLayout();
-    ASSERT_TRUE(harness->clickItem(findItem(harness->root(), desktop ? QStringLiteral("railItem4") : QStringLiteral("tab4"))));
+    ASSERT_TRUE(harness->clickItem(item(desktop ? QStringLiteral("railItem4") : QStringLiteral("tab4"))));
     EXPECT_EQ(shellState()->currentIndex(), 4);
-    QQuickItem* mine = findItem(harness->root(), QStringLiteral("minePage"));
+    QQuickItem* mine = item(QStringLiteral("minePage"));
     ASSERT_NE(mine, nullptr);
     EXPECT_TRUE(mine->isVisible());
     EXPECT_FALSE(AppControllers::instance().tikTok()->tabVisible());
@@ -188,21 +175,21 @@ TEST_F(RootViewFixture, TheDesktopChatTabOpensConversationsInItsOwnPane)
     MainShellState* state = shellState();
     state->selectTab(1);
     harness->settle();
-    ASSERT_NE(findItem(harness->root(), QStringLiteral("desktopChatPlaceholder")), nullptr);
-    QQuickItem* list = findItem(harness->root(), QStringLiteral("desktopConversationList"));
+    ASSERT_NE(item(QStringLiteral("desktopChatPlaceholder")), nullptr);
+    QQuickItem* list = item(QStringLiteral("desktopConversationList"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->width(), 296);
     look(QStringLiteral("desktop-chat-placeholder"));
 
     state->openDesktopChat(QStringLiteral("alice"), QStringLiteral("Alice"));
     harness->settle();
-    QQuickItem* chat = findItem(harness->root(), QStringLiteral("desktop-chat-alice"));
+    QQuickItem* chat = item(QStringLiteral("desktop-chat-alice"));
     ASSERT_NE(chat, nullptr);
     // Member details from the embedded chat stay inside the pane, the list still beside them.
     QQuickItem* details = PageNavigation::instance().openPanePage(chat, QStringLiteral("UserInfoPage"),
                                                                   {{QStringLiteral("username"), QStringLiteral("alice")}});
     ASSERT_NE(details, nullptr);
-    waitForTransitions(findItem(harness->root(), QStringLiteral("desktopPaneNavigator")));
+    waitForTransitions(item(QStringLiteral("desktopPaneNavigator")));
     EXPECT_TRUE(details->isVisible());
     EXPECT_EQ(AppRouter::instance().depth(), 1);
     EXPECT_GT(details->mapToScene(QPointF(0, 0)).x(), 296);
@@ -211,8 +198,8 @@ TEST_F(RootViewFixture, TheDesktopChatTabOpensConversationsInItsOwnPane)
     // Another conversation: a fresh pane without the details page.
     state->openDesktopChat(QStringLiteral("bob"), QStringLiteral("Bob"));
     harness->settle();
-    EXPECT_NE(findItem(harness->root(), QStringLiteral("desktop-chat-bob")), nullptr);
-    EXPECT_EQ(findItem(harness->root(), QStringLiteral("userInfoPage")), nullptr);
+    EXPECT_NE(item(QStringLiteral("desktop-chat-bob")), nullptr);
+    EXPECT_EQ(item(QStringLiteral("userInfoPage")), nullptr);
 }
 
 TEST_F(RootViewFixture, ALoginElsewhereMovesToTheLoginPageOnce)
@@ -237,7 +224,7 @@ TEST_F(RootViewFixture, ALoginElsewhereMovesToTheLoginPageOnce)
     EXPECT_FALSE(chat->started());
     EXPECT_FALSE(AppPrefs::isLogined());
     EXPECT_FALSE(chat->kickedByOtherLogin());
-    QQuickItem* login = findItem(harness->root(), QStringLiteral("loginPage"));
+    QQuickItem* login = item(QStringLiteral("loginPage"));
     ASSERT_NE(login, nullptr);
     EXPECT_TRUE(login->property("otherLogin").toBool());
     look(QStringLiteral("other-login-") + BuildVariant::layoutVariant());
@@ -259,12 +246,12 @@ TEST_F(RootViewFixture, ALanguageSwitchRelabelsTheShownShell)
 {
     start(true, false);
     const bool desktop = BuildVariant::desktopLayout();
-    QQuickItem* label = findItem(harness->root(), desktop ? QStringLiteral("railItem2Label") : QStringLiteral("tab2Label"));
+    QQuickItem* label = item(desktop ? QStringLiteral("railItem2Label") : QStringLiteral("tab2Label"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->property("text").toString(), QStringLiteral("个人管理"));
     LanguageController::instance()->setLang(AppLang::En);
     harness->settle();
-    label = findItem(harness->root(), desktop ? QStringLiteral("railItem2Label") : QStringLiteral("tab2Label"));
+    label = item(desktop ? QStringLiteral("railItem2Label") : QStringLiteral("tab2Label"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->property("text").toString(), QStringLiteral("ABO"));
     look(QStringLiteral("shell-switched-en-") + BuildVariant::layoutVariant());
