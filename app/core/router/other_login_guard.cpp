@@ -53,6 +53,11 @@ void OtherLoginGuard::move()
     if (m_controller)
         m_controller->clearKickedByOtherLogin();
     setNoticePending(false);
-    AppRouter::instance().go(QStringLiteral("/login?otherLogin=1"));
+    // The log-out has usually led there already; going again would only build the login page anew.
+    const QString location = QStringLiteral("/login?otherLogin=1");
+    AppRouter& router = AppRouter::instance();
+    if (router.location() == location && router.depth() == 1)
+        return;
+    router.go(location);
     qInfo().noquote() << "[Guard] go /login issued";
 }

@@ -209,6 +209,9 @@ TEST_F(RootViewFixture, ALoginElsewhereMovesToTheLoginPageOnce)
     ChatController* chat = AppControllers::instance().chat();
     ASSERT_TRUE(waitUntil([&] { return chat->mediaQueue() != nullptr; })); // started and listening
 
+    int moves = 0;
+    QObject::connect(&AppRouter::instance(), &AppRouter::navigated, harness->window(),
+                     [&moves](AppRouter::Op, const QVariantMap&) { ++moves; });
     // The server reports a login elsewhere, twice before the frame: one log-out, one move.
     const XmppPushEvent otherLogin{QStringLiteral("OtherLogin"), {{QStringLiteral("jsonStr"), QString()}}};
     emit XmppServiceFactory::shared().pushEvents(otherLogin);
@@ -221,6 +224,7 @@ TEST_F(RootViewFixture, ALoginElsewhereMovesToTheLoginPageOnce)
             !chat->kickedByOtherLogin();
     }));
     harness->settle();
+    EXPECT_EQ(moves, 1);
     EXPECT_FALSE(chat->started());
     EXPECT_FALSE(AppPrefs::isLogined());
     EXPECT_FALSE(chat->kickedByOtherLogin());
