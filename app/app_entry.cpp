@@ -60,7 +60,6 @@ extern "C" Q_DECL_EXPORT int marlowfen_app_main(QQmlEngine* engine, QQuickWindow
         return fail(QStringLiteral("no engine or window"));
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 
-    AppWiring::connectServices();
     StartupSteps steps = AppWiring::startupSteps();
     steps.runRootView = [engine, window] { return buildRootView(engine, window); };
 

@@ -3,9 +3,7 @@
 #include "core/config/build_variant.h"
 #include "core/debug_log/log_file.h"
 #include "core/storage/app_prefs.h"
-#include "core/router/app_router.h"
 #include "core/storage/database_factory.h"
-#include "features/login/account_logout.h"
 #include "features/main/error_hooks.h"
 
 namespace AppWiring {
@@ -19,12 +17,6 @@ StartupSteps startupSteps()
     steps.desktopStyle = [] { return BuildVariant::desktopLayout(); };
     steps.logToFile = &logToFile;
     return steps;
-}
-
-void connectServices()
-{
-    // Every log-out ends on the router's login page.
-    AccountLogout::instance().setNavigator([](const QString& location) { AppRouter::instance().go(location); });
 }
 
 } // namespace AppWiring
