@@ -8,6 +8,9 @@
 #include "features/contacts/contact_dao.h"
 
 #include <QDebug>
+#include <QHash>
+
+#include <algorithm>
 
 void ChatController::setConversations(QList<Conversation> list)
 {
@@ -34,6 +37,19 @@ QCoro::Task<> ChatController::fillTitlesAndAvatars(Scope s, QList<Conversation> 
         co_return;
     }
     const QString user = AppPrefs::username();
+    // Every refresh comes here: the account's rooms in one read, not one per room conversation.
+    QHash<QString, Room> rooms;
+    if (std::ranges::any_of(list, [](const Conversation& c) { return isRoomName(c.chatName); })) {
+        try {
+            const QList<Room> all = co_await within(s, m_deps.contacts->getAllRooms(user));
+            for (const Room& room : all)
+                rooms.insert(room.roomName, room);
+        } catch (const OwnerGone&) {
+            throw;
+        } catch (...) {
+            // The rooms keep the titles the store gave them.
+        }
+    }
     QList<Conversation> filled;
     filled.reserve(list.size());
     bool anyChanged = false;
@@ -41,17 +57,10 @@ QCoro::Task<> ChatController::fillTitlesAndAvatars(Scope s, QList<Conversation> 
         for (const Conversation& old : list) {
             Conversation entry = old;
             if (isRoomName(old.chatName)) {
-                std::optional<Room> room;
-                try {
-                    room = co_await within(s, m_deps.contacts->getRoom(old.chatName, user));
-                } catch (const OwnerGone&) {
-                    throw;
-                } catch (...) {
-                    room.reset();
-                }
-                if (room && !room->nickname.isEmpty())
+                const auto room = rooms.constFind(old.chatName);
+                if (room != rooms.constEnd() && !room->nickname.isEmpty())
                     entry.title = room->nickname;
-                if (room && !room->avatar.isEmpty())
+                if (room != rooms.constEnd() && !room->avatar.isEmpty())
                     entry.avatar = room->avatar;
             } else {
                 const std::optional<User> member = co_await within(s, m_deps.members->userOf(old.chatName));
