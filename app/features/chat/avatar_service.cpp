@@ -170,25 +170,8 @@ QCoro::Task<QString> AvatarService::userAvatarOf(QString username)
     const auto known = m_avatars.constFind(username);
     if (known != m_avatars.constEnd())
         co_return *known;
-    std::shared_ptr<AvatarJob> job = m_avatarFetches.value(username);
-    if (!job) {
-        job = AvatarJob::start(avatarLookup(username));
-        if (!job->isDone())
-            m_avatarFetches.insert(username, job);
-    }
-    co_return co_await job->wait();
-}
-
-QCoro::Task<QString> AvatarService::avatarLookup(QString username)
-{
-    std::optional<User> user;
-    try {
-        user = co_await userOf(username);
-    } catch (...) {
-        m_avatarFetches.remove(username);
-        throw;
-    }
-    m_avatarFetches.remove(username);
+    // userOf already joins a running look-up of the name.
+    const std::optional<User> user = co_await userOf(username);
     co_return user ? user->avatar : QString();
 }
 

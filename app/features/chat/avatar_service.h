@@ -77,18 +77,15 @@ public:
 
 private:
     using UserJob = SharedJob<std::optional<User>>;
-    using AvatarJob = SharedJob<QString>;
 
     QCoro::Task<std::optional<User>> sharedUserLookup(QString username, bool fromServer, bool* started);
     QCoro::Task<std::optional<User>> localFirstLookup(QString username);
     QCoro::Task<std::optional<User>> serverLookup(QString username);
     QCoro::Task<std::optional<User>> storedUser(QString username);
     QCoro::Task<std::optional<User>> forgetWhenDone(QString username, QCoro::Task<std::optional<User>> lookup);
-    QCoro::Task<QString> avatarLookup(QString username);
     void remember(const QString& username, const User& user);
 
     QHash<QString, QString> m_avatars;
-    QHash<QString, std::shared_ptr<AvatarJob>> m_avatarFetches;
     QHash<QString, std::optional<User>> m_users;
     QHash<QString, std::shared_ptr<UserJob>> m_userFetches;
     UserDao& m_userDao;
