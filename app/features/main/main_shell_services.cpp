@@ -1,7 +1,6 @@
 #include "features/main/main_shell_services.h"
 
 #include "core/debug_log/log_file.h"
-#include "core/router/app_router.h"
 #include "core/storage/app_prefs.h"
 #include "core/storage/db_migrator.h"
 #include "core/utils/async.h"
@@ -35,9 +34,9 @@ MainShellServices defaults()
     s.unreadCount = [](ChatController* chat) { return chat->getAllUnreadCount(); };
     s.startChat = [](ChatController* chat) { return chat->ensureStarted(); };
     s.setVideoTabVisible = [](bool visible) { AppControllers::instance().tikTok()->setTabVisible(visible); };
-    s.navigate = [](const QString& location) { AppRouter::instance().go(location); };
     s.logToFile = &logToFile;
-    // The one log-out path: chat stops for the old account before the account data goes.
+    // The one log-out path: chat stops for the old account before the account data goes. It leads to the login
+    // page itself, so `navigate` stays empty: a second move would build that page twice.
     s.logout = [] { return AccountLogout::instance().logout(LogoutReason::Locked); };
     s.account = [] {
         return ShellAccount{AppPrefs::zone(), AppPrefs::mobile(), AppPrefs::password().value_or(QString()),
