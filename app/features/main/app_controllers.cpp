@@ -1,7 +1,5 @@
 #include "features/main/app_controllers.h"
 
-#include "features/xmpp/xmpp_service_factory.h"
-
 
 AppControllers& AppControllers::instance()
 {
@@ -16,26 +14,16 @@ AppControllers* AppControllers::create(QQmlEngine*, QJSEngine*)
     return controllers;
 }
 
-template <typename T, typename Make>
-T* AppControllers::lazy(QPointer<T>& slot, Make make)
+template <typename T>
+T* AppControllers::lazy(QPointer<T>& slot)
 {
     if (!slot) {
-        slot = make();
+        slot = new T(this);
         QJSEngine::setObjectOwnership(slot, QJSEngine::CppOwnership);
         m_created << QString::fromLatin1(T::staticMetaObject.className());
     }
     return slot;
 }
-
-template <typename T>
-T* AppControllers::lazy(QPointer<T>& slot)
-{
-    return lazy(slot, [this] { return new T(this); });
-}
-
-XmppService* AppControllers::xmppService() { return &XmppServiceFactory::shared(); }
-
-ChatController* AppControllers::makeChat() { return new ChatController(this); }
 
 // The login keeps its own app-wide instance; only the first request is recorded here.
 LoginController* AppControllers::login()
@@ -46,7 +34,7 @@ LoginController* AppControllers::login()
     }
     return &LoginController::instance();
 }
-ChatController* AppControllers::chat() { return lazy(m_chat, [this] { return makeChat(); }); }
+ChatController* AppControllers::chat() { return lazy(m_chat); }
 TikTokController* AppControllers::tikTok() { return lazy(m_tikTok); }
 StoryController* AppControllers::story() { return lazy(m_story); }
 AboController* AppControllers::abo() { return lazy(m_abo); }

@@ -16,7 +16,6 @@
 
 #include <functional>
 
-class XmppService;
 
 // The root view's app-wide controllers: one instance each per run, created the first time anything asks for it.
 class AppControllers : public QObject {
@@ -45,10 +44,6 @@ public:
     EbookController* ebook();
     ContactController* contact();
 
-    // The one XMPP service of the process, taken from the factory on first read; the chat and team todo
-    // controllers are built over it.
-    XmppService* xmppService();
-
     // Class names of the controllers created so far, in creation order.
     QStringList created() const { return m_created; }
     // Releases every controller (the root view went; tests).
@@ -57,12 +52,8 @@ public:
 private:
     AppControllers() = default;
 
-    template <typename T, typename Make>
-    T* lazy(QPointer<T>& slot, Make make);
     template <typename T>
     T* lazy(QPointer<T>& slot);
-    // Builds the chat controller; the chat engine's constructor takes xmppService() here.
-    ChatController* makeChat();
 
     bool m_loginAsked = false;
     QPointer<ChatController> m_chat;
