@@ -12,8 +12,6 @@
 #include <QDebug>
 #include <QQuickWindow>
 
-#include <utility>
-
 RootView& RootView::instance()
 {
     static RootView* view = new RootView;
@@ -46,19 +44,14 @@ void RootView::mounted(QQuickItem* root)
     LanguageController::instance()->addEngine(root ? qmlEngine(root) : nullptr);
     QQuickWindow* window = root ? root->window() : nullptr;
     if (window) {
-        // A threaded render loop swaps on its own thread: several frames may be queued before the first call
-        // runs here, so the flag, not the disconnect, makes it once.
-        auto once = std::make_shared<QMetaObject::Connection>();
-        auto fired = std::make_shared<bool>(false);
-        *once = connect(window, &QQuickWindow::frameSwapped, this, [once, fired, init = h.desktopInit] {
-            QObject::disconnect(*once);
-            if (std::exchange(*fired, true))
-                return;
+        // A threaded render loop swaps on its own thread: a single-shot connection breaks at the first emission,
+        // before later frames can queue further calls.
+        connect(window, &QQuickWindow::frameSwapped, this, [init = h.desktopInit] {
             // Start-up measurements look for this line.
             qInfo().noquote() << "[Startup] first frame" << AppRouter::instance().location();
             if (PlatformService::isDesktop() && init)
                 init();
-        });
+        }, Qt::SingleShotConnection);
     }
     if (h.startStoryQueue)
         h.startStoryQueue();
