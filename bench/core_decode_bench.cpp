@@ -2,7 +2,6 @@
 #include "core/network/api_client.h"
 #include "core/utils/tv_json.h"
 
-
 #include <benchmark/benchmark.h>
 
 namespace {

@@ -1,7 +1,7 @@
 // The database layer: 10,000 member records saved in one batch and read back by name, and the round trip of one
 // request through the worker.
-#include "core/storage/database_factory.h"
 #include "core/storage/database.h"
+#include "core/storage/database_factory.h"
 #include "core/storage/app_prefs.h"
 #include "features/contacts/user_dao.h"
 #include "models/user.h"
