@@ -12,8 +12,6 @@
 // The stand-in plays the server's chat store: members report what they sent to /walkthrough/sent, and the store
 // answers the delivery checks and the offline sync from that.
 
-#include "core/storage/app_prefs.h"
-#include "core/storage/database.h"
 #include "core/storage/database_factory.h"
 #include "core/utils/tv_json.h"
 #include "features/chat/chat_controller.h"
@@ -21,6 +19,7 @@
 #include "features/xmpp/xmpp_service_factory.h"
 #include "features/xmpp/xmpp_settings.h"
 
+#include "support/chat_member.h"
 #include "support/fake_plugins.h"
 #include "support/offline_entry.h"
 #include "support/prosody_server.h"
@@ -236,22 +235,16 @@ int runMember(const QCommandLineParser& args)
     XmppSettings::setShared(settings);
     FakePlugins plugins; // the secure store of this run
     const QString home = QDir(dir).filePath(user);
-    AppPrefs::setStoreFolder(args.isSet(QStringLiteral("prefs")) ? args.value(QStringLiteral("prefs")) : home);
+    const QString prefs = args.isSet(QStringLiteral("prefs")) ? args.value(QStringLiteral("prefs")) : home;
     const QString data =
         args.isSet(QStringLiteral("data")) ? args.value(QStringLiteral("data")) : QDir(home).filePath(QStringLiteral("data"));
-    QDir().mkpath(data);
-    if (!runVoidTask(AppPrefs::init()))
+    if (!signInChatMember(prefs, data, host,
+                          {user, QString::fromLatin1(account->mobile), QString::fromLatin1(account->password),
+                           QString::fromLatin1(account->nickname)}))
         return 1;
-    setDatabasesPath(data);
-    runVoidTask(AppPrefs::setServerHost(host));
-    runVoidTask(AppPrefs::setLoginedData(user, QStringLiteral("86"), QString::fromLatin1(account->mobile),
-                                         QString::fromLatin1(account->password), QString::fromLatin1(account->nickname),
-                                         QString()));
 
     std::unique_ptr<XmppService> service = XmppServiceFactory::create();
-    ChatControllerDeps deps = ChatControllerDeps::forApp(service.get());
-    deps.startNetworkMonitor = [] {};
-    ChatController chat(deps);
+    ChatController chat(chatMemberDeps(service.get()));
     runVoidTask(chat.ensureStarted());
     if (!waitUntil([&] { return chat.connected() && !chat.offlineSyncRunning(); }, 30000)) {
         say(user + QStringLiteral(" could not connect"));

@@ -1,7 +1,6 @@
 // Two members, each with a chat controller of their own in a process and data folder of their own, against the
 // stand-in community server and Prosody. This program plays alice; it starts itself once more to play bob.
 
-#include "core/storage/app_prefs.h"
 #include "core/storage/database.h"
 #include "core/storage/database_factory.h"
 #include "features/chat/chat_controller.h"
@@ -10,6 +9,7 @@
 #include "features/xmpp/xmpp_service_factory.h"
 #include "features/xmpp/xmpp_settings.h"
 
+#include "support/chat_member.h"
 #include "support/fake_clock.h"
 #include "support/fake_plugins.h"
 #include "support/offline_entry.h"
@@ -42,14 +42,8 @@ void signIn(const QString& folder, const QString& user, const QString& host)
 {
     static FakePlugins* plugins = new FakePlugins; // the secure store of this process
     Q_UNUSED(plugins);
-    AppPrefs::setStoreFolder(folder);
-    ASSERT_TRUE(runVoidTask(AppPrefs::init()));
-    const QString data = QDir(folder).filePath(QStringLiteral("data"));
-    QDir().mkpath(data);
-    setDatabasesPath(data);
-    ASSERT_TRUE(runVoidTask(AppPrefs::setServerHost(host)));
-    ASSERT_TRUE(runVoidTask(AppPrefs::setLoginedData(user, QStringLiteral("86"), QStringLiteral("1380000"),
-                                                     user + QStringLiteral("-pw"), user, QString())));
+    ASSERT_TRUE(signInChatMember(folder, QDir(folder).filePath(QStringLiteral("data")), host,
+                                 {user, QStringLiteral("1380000"), user + QStringLiteral("-pw"), user}));
 }
 
 void trust(const QString& caPath, const QString& roomService)
@@ -58,13 +52,6 @@ void trust(const QString& caPath, const QString& roomService)
     settings.extraCaCertificates = QSslCertificate::fromPath(caPath);
     settings.groupRoomService = roomService;
     XmppSettings::setShared(settings);
-}
-
-ChatControllerDeps depsFor(XmppService* service)
-{
-    ChatControllerDeps deps = ChatControllerDeps::forApp(service);
-    deps.startNetworkMonitor = [] {};
-    return deps;
 }
 
 QList<ChatMessage> rowsOf(const QString& dataFolder, const QString& user)
@@ -102,7 +89,7 @@ TEST(ChatEndToEnd, Peer)
     signIn(folder, QStringLiteral("bob"), qEnvironmentVariable("CHAT_E2E_HOST"));
 
     std::unique_ptr<XmppService> service = XmppServiceFactory::create();
-    ChatController bob(depsFor(service.get()));
+    ChatController bob(chatMemberDeps(service.get()));
     ASSERT_TRUE(runVoidTask(bob.ensureStarted()));
     ASSERT_TRUE(waitUntil([&] { return bob.connected() && !bob.offlineSyncRunning(); }, kPeerWaitMs));
     std::printf("READY\n");
@@ -176,7 +163,7 @@ TEST(ChatEndToEnd, TwoMembers)
     signIn(aliceDir, "alice", host);
 
     std::unique_ptr<XmppService> service = XmppServiceFactory::create();
-    ChatController alice(depsFor(service.get()));
+    ChatController alice(chatMemberDeps(service.get()));
     ASSERT_TRUE(runVoidTask(alice.ensureStarted()));
     ASSERT_TRUE(waitUntil([&] { return alice.connected(); }, kPeerWaitMs))
         << prosody.logText().toStdString();
