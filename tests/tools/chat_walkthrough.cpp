@@ -82,6 +82,22 @@ const Account* accountByMobile(const QString& account)
     return nullptr;
 }
 
+const Account* accountOf(const QString& user)
+{
+    for (const Account& a : kAccounts) {
+        if (user == QLatin1String(a.user))
+            return &a;
+    }
+    return nullptr;
+}
+
+// The servlets take "type" from the query or, from a posted form, from the body.
+QString requestType(const StandinRequest& r)
+{
+    const QString type = r.queryValue(QStringLiteral("type"));
+    return type.isEmpty() ? r.formValue(QStringLiteral("type")) : type;
+}
+
 StandinReply jsonReply(const nlohmann::ordered_json& value)
 {
     return StandinReply::json(QByteArray::fromStdString(value.dump()));
@@ -111,15 +127,11 @@ int runServer(const QString& dir)
     std::map<QString, nlohmann::ordered_json> offline; // addressee -> entries held for the offline sync
     std::map<QString, nlohmann::ordered_json> sent;    // sender -> entries the delivery checks find
     QObject::connect(&web, &StandinServer::requestReceived, [](const StandinRequest& r) {
-        QString type = r.queryValue(QStringLiteral("type"));
-        if (type.isEmpty())
-            type = r.formValue(QStringLiteral("type"));
-        say(QStringLiteral("[server] %1 :%2%3 %4").arg(r.method).arg(r.port).arg(r.path, type));
+        say(QStringLiteral("[server] %1 :%2%3 %4").arg(r.method).arg(r.port).arg(r.path, requestType(r)));
     });
     web.on(QStringLiteral("/geo"), [](const StandinRequest&) { return jsonReply({{"countryCode", "CN"}}); });
     web.onServlet(QStringLiteral("user"), [](const StandinRequest& r) {
-        const QString type = r.queryValue(QStringLiteral("type")).isEmpty() ? r.formValue(QStringLiteral("type"))
-                                                                            : r.queryValue(QStringLiteral("type"));
+        const QString type = requestType(r);
         if (type == u"checkAccount") {
             const nlohmann::ordered_json login = TvJson::decode(r.formValue(QStringLiteral("jsonStr")));
             const Account* a = accountByMobile(QString::fromStdString(login.value("account", "")));
@@ -130,11 +142,8 @@ int runServer(const QString& dir)
             return jsonReply({{"result", "success"}, {"username", a->user}, {"nickname", a->nickname}, {"roleid", 3}});
         }
         if (type == u"getUserFromWeb") {
-            const QString user = r.queryValue(QStringLiteral("username"));
-            for (const Account& a : kAccounts) {
-                if (user == QLatin1String(a.user))
-                    return jsonReply({{"username", a.user}, {"nickname", a.nickname}, {"roleid", 3}});
-            }
+            if (const Account* a = accountOf(r.queryValue(QStringLiteral("username"))))
+                return jsonReply({{"username", a->user}, {"nickname", a->nickname}, {"roleid", 3}});
         }
         return jsonReply(nlohmann::ordered_json::object());
     });
@@ -217,11 +226,7 @@ int runMember(const QCommandLineParser& args)
     const QString peer = args.value(QStringLiteral("peer"));
     const QMap<QString, QString> env = readEnvFile(QDir(dir).filePath(QStringLiteral("client.env")));
     const QString host = env.value(QStringLiteral("MARLOWFEN_CHINA_HOST"));
-    const Account* account = nullptr;
-    for (const Account& a : kAccounts) {
-        if (user == QLatin1String(a.user))
-            account = &a;
-    }
+    const Account* account = accountOf(user);
     if (host.isEmpty() || !account) {
         say(QStringLiteral("no server (run the server first) or unknown member"));
         return 1;
