@@ -21,7 +21,7 @@ void readStanza(const QString& stanza)
     (void)MessageExtentXml::parse(message.extension);
     if (const auto push = XmppStanzas::readPush(stanza))
         (void)push->pushIq();
-    (void)xmlTagAttr(stanza, u"from");
+    (void)xmlAttr(stanza, u"from");
     (void)xmlAttr(stanza, u"type");
     (void)xmlText(stanza, u"ts");
     (void)xmlDecodeEntities(stanza);

@@ -124,6 +124,8 @@ void StandinXmppServer::openStream(Connection* c)
                               "version=\"1.0\">"))
                  .arg(m_connections.size()) +
                  q(QStringLiteral("<stream:features>%1</stream:features>").arg(features)));
+    if (c->phase == Phase::Initial)
+        write(c, m_script.clearAfterFeatures);
 }
 
 void StandinXmppServer::onReadyRead(Connection* c)
@@ -176,7 +178,8 @@ void StandinXmppServer::handle(Connection* c, const QString& stanza)
     if (stanza.startsWith(u"<starttls")) {
         switch (m_script.tlsAnswer) {
         case TlsAnswer::Proceed:
-            write(c, q(QStringLiteral("<proceed xmlns=\"urn:ietf:params:xml:ns:xmpp-tls\"/>")));
+            write(c, q(QStringLiteral("<proceed xmlns=\"urn:ietf:params:xml:ns:xmpp-tls\"/>")) +
+                         m_script.clearAfterProceed);
             c->socket->flush();
             c->buffer.clear();
             c->decoder = QStringDecoder(QStringDecoder::Utf8);
@@ -214,7 +217,7 @@ void StandinXmppServer::handle(Connection* c, const QString& stanza)
         return;
     }
     if (stanza.startsWith(u"<iq") && stanza.contains(u"urn:ietf:params:xml:ns:xmpp-bind")) {
-        const QString id = xmlTagAttr(stanza, u"id");
+        const QString id = xmlAttr(stanza, u"id");
         const QString resource = xmlText(stanza, u"resource");
         if (m_script.bindError) {
             write(c, q(QStringLiteral("<iq type=\"error\" id=\"%1\"><error type=\"cancel\"><not-allowed "

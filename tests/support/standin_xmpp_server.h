@@ -36,6 +36,10 @@ public:
         QString echoFrom; // "" echoes from the bound full address
         // Sent right after the bind answer, before the client's presence (a push during the handshake).
         QString afterBind;
+        // Written in clear: right behind the first stream features, and in the same write as <proceed/> (before
+        // the TLS handshake starts).
+        QString clearAfterFeatures;
+        QString clearAfterProceed;
         QMap<QString, QString> accounts{{QStringLiteral("alice"), QStringLiteral("secret")}};
     };
 

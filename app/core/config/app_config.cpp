@@ -32,4 +32,8 @@ QString AppConfig::chinaHost() { return setting("MARLOWFEN_CHINA_HOST", "cn.marl
 
 QString AppConfig::overseasHost() { return setting("MARLOWFEN_OVERSEAS_HOST", "global.marlowfen.example"); }
 
+QString AppConfig::centreRoomService() { return setting("MARLOWFEN_CENTER_ROOM_SERVICE", "center"); }
+
+QString AppConfig::groupRoomService() { return setting("MARLOWFEN_GROUP_ROOM_SERVICE", "group"); }
+
 QString AppConfig::serverHostOrDefault() { return AppPrefs::serverHost().value_or(chinaHost()); }

@@ -18,6 +18,10 @@ public:
     // The host for members in mainland China, Hong Kong, Macao and Taiwan; the default wherever none is stored.
     static QString chinaHost();
     static QString overseasHost();
+    // The XMPP group-chat services under the XMPP domain, for rooms named with "center" and with "group"; settings
+    // of the deployment too (MARLOWFEN_CENTER_ROOM_SERVICE and MARLOWFEN_GROUP_ROOM_SERVICE).
+    static QString centreRoomService();
+    static QString groupRoomService();
     // The stored server host, or the China host when none is stored.
     static QString serverHostOrDefault();
 

@@ -33,6 +33,7 @@ IoSocketTransport::IoSocketTransport(QString host, XmppSettings settings, QObjec
     : XmppTransport(parent)
     , m_host(std::move(host))
     , m_settings(std::move(settings))
+    , m_reader(m_settings.maxElementChars)
 {
 }
 
@@ -99,8 +100,8 @@ QCoro::Task<> IoSocketTransport::connect()
         throw XmppError(QStringLiteral("connect to %1:%2 failed: %3").arg(m_host).arg(m_settings.port).arg(reason.error));
     }
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    m_decoder = QStringDecoder(QStringDecoder::Utf8);
-    m_hasDecoder = true;
+    m_reader.restart();
+    m_reading = true;
     subscribe();
 }
 
@@ -112,7 +113,7 @@ void IoSocketTransport::subscribe()
         publishError(QStringLiteral("socket error: ") + socket->errorString());
     }));
     m_subscriptions.push_back(QObject::connect(socket, &QAbstractSocket::disconnected, this, [this] {
-        XmppLog::write(QStringLiteral("[XMPP] socket closed by peer; received=%1 chars").arg(m_receivedChars));
+        XmppLog::write(QStringLiteral("[XMPP] socket closed by peer; received=%1 chars").arg(m_reader.receivedChars()));
         endIncoming();
     }));
 }
@@ -131,48 +132,31 @@ void IoSocketTransport::onReadyRead()
 
 void IoSocketTransport::receive(const QByteArray& chunk)
 {
-    if (!m_hasDecoder || m_incomingClosed)
+    if (!m_reading || m_incomingClosed)
         return;
-    const QString text = m_decoder.decode(chunk);
-    m_receiveBuffer.append(text);
-    m_receivedChars += text.size();
-
-    qsizetype offset = 0;
-    bool going = true;
-    while (going) {
-        const XmlTake t = xmlTakeNext(QStringView(m_receiveBuffer).mid(offset));
-        switch (t.kind) {
-        case XmlTake::Kind::Element: {
-            const QString element = m_receiveBuffer.mid(offset + t.elementStart, t.elementLength);
-            offset += t.consumed;
-            if (m_waitingForProceed && element.contains(u"<proceed"))
-                m_proceedWake.ready();
-            publish(element);
-            break;
-        }
-        case XmlTake::Kind::Skipped:
-            offset += t.consumed;
-            break;
-        case XmlTake::Kind::NeedMore:
-            going = false;
-            break;
-        case XmlTake::Kind::StreamEnd:
-            XmppLog::write(QStringLiteral("[XMPP] stream closed by peer; received=%1 chars").arg(m_receivedChars));
-            endIncoming();
-            going = false;
-            break;
-        case XmlTake::Kind::Broken:
-            publishError(QStringLiteral("unreadable stream markup"));
-            endIncoming();
-            going = false;
-            break;
-        }
+    const XmppStreamReader::Result read = m_reader.feed(chunk);
+    for (const QString& element : read.elements)
+        publish(element);
+    if (read.proceed) {
+        // RFC 6120 5.4.3.3: nothing received in clear counts once the upgrade starts.
+        ++m_epoch;
+        m_proceedWake.ready();
     }
-    m_receiveBuffer.remove(0, offset);
-    if (!m_incomingClosed && m_receiveBuffer.size() > m_settings.maxElementChars) {
-        publishError(QStringLiteral("stanza larger than %1 characters").arg(m_settings.maxElementChars));
-        m_receiveBuffer.clear();
+    switch (read.end) {
+    case XmppStreamReader::End::None:
+        break;
+    case XmppStreamReader::End::Closed:
+        XmppLog::write(QStringLiteral("[XMPP] stream closed by peer; received=%1 chars").arg(m_reader.receivedChars()));
         endIncoming();
+        break;
+    case XmppStreamReader::End::Broken:
+        publishError(QStringLiteral("unreadable stream markup"));
+        endIncoming();
+        break;
+    case XmppStreamReader::End::TooLarge:
+        publishError(QStringLiteral("stanza larger than %1 characters").arg(m_settings.maxElementChars));
+        endIncoming();
+        break;
     }
 }
 
@@ -180,7 +164,13 @@ void IoSocketTransport::publish(const QString& element)
 {
     if (m_incomingClosed)
         return;
-    QMetaObject::invokeMethod(this, [this, element] { emit incoming(element); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, element, epoch = m_epoch] {
+            if (epoch == m_epoch)
+                emit incoming(element);
+        },
+        Qt::QueuedConnection);
 }
 
 void IoSocketTransport::publishError(const QString& error)
@@ -238,7 +228,7 @@ QCoro::Task<bool> IoSocketTransport::startTls()
     const QPointer<QObject> self(this);
     if (!m_socket)
         co_return false;
-    m_waitingForProceed = true;
+    m_reader.setAwaitingProceed(true);
     m_proceedWake = XmppWake();
     XmppWake proceed = m_proceedWake;
     const QString request = XmppStanzas::startTls();
@@ -248,14 +238,14 @@ QCoro::Task<bool> IoSocketTransport::startTls()
     const XmppWakeReason proceedReason = co_await proceed.wait();
     proceedLimit.cancel();
     ensureAlive(self);
-    m_waitingForProceed = false;
+    m_reader.setAwaitingProceed(false);
     QPointer<QSslSocket> socket = m_socket;
     if (proceedReason.kind != XmppWakeReason::Kind::Ready || !socket)
         co_return false;
 
     unsubscribe();
-    m_receiveBuffer.clear();
-    m_decoder = QStringDecoder(QStringDecoder::Utf8);
+    // Bytes behind the go-ahead that the socket has already read are clear text too: never read them.
+    socket->skip(socket->bytesAvailable());
 
     XmppWake wake = pendingWake();
     XmppWakeReason reason;
@@ -283,6 +273,7 @@ QCoro::Task<bool> IoSocketTransport::startTls()
     if (reason.kind == XmppWakeReason::Kind::Failed || !socket || m_socket != socket)
         throw XmppError(QStringLiteral("TLS negotiation failed: ") + reason.error);
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    m_reader.restart();
     subscribe();
     // Anything the server sent right after the handshake is already decrypted and waiting.
     if (socket->bytesAvailable() > 0)
@@ -293,14 +284,14 @@ QCoro::Task<bool> IoSocketTransport::startTls()
 QCoro::Task<> IoSocketTransport::close()
 {
     wakeAllPending(QStringLiteral("transport closed"));
-    m_waitingForProceed = false;
+    m_reader.setAwaitingProceed(false);
     unsubscribe();
     if (QSslSocket* socket = m_socket) {
         m_socket = nullptr;
         socket->abort();
         socket->deleteLater();
     }
-    m_hasDecoder = false;
+    m_reading = false;
     endIncoming();
     co_return;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "xmpp_settings.h"
+#include "xmpp_stream_reader.h"
 #include "xmpp_transport.h"
 #include "xmpp_wake.h"
 
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QStringDecoder>
 
 #include <vector>
 
@@ -47,13 +47,12 @@ private:
     QString m_host;
     XmppSettings m_settings;
     QPointer<QSslSocket> m_socket;
-    QString m_receiveBuffer;
-    QStringDecoder m_decoder;
-    bool m_hasDecoder = false;
+    XmppStreamReader m_reader;
+    bool m_reading = false; // between connect and close
+    // Moves on when the TLS upgrade starts: what was read in clear and is still queued for the listeners is dropped.
+    quint64 m_epoch = 0;
     std::vector<QMetaObject::Connection> m_subscriptions;
     XmppWake m_proceedWake;
-    bool m_waitingForProceed = false;
     bool m_incomingClosed = false;
-    qint64 m_receivedChars = 0;
     std::vector<XmppWake> m_pending;
 };

@@ -16,7 +16,7 @@ QString fieldText(QStringView text, QStringView name)
         const qsizetype j = k + open.size();
         if (j < text.size() && (text[j] == u'>' || text[j] == u' ' || text[j] == u'\t' || text[j] == u'\n' ||
                                 text[j] == u'\r')) {
-            const qsizetype gt = text.indexOf(u'>', j);
+            const qsizetype gt = xmlTagEnd(text, k);
             if (gt < 0 || text[gt - 1] == u'/')
                 return {};
             const qsizetype close = text.indexOf(QString(QStringLiteral("</") + name.toString() + u'>'), gt + 1);

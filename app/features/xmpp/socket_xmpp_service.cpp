@@ -139,7 +139,9 @@ QCoro::Task<> SocketXmppService::attempt(quint64 generation, QString user)
     ensureAlive(self);
     if (generation == m_generation) {
         m_handshaking = false;
-        const QStringList held = std::exchange(m_handshakeBuffer, {});
+        QStringList held = std::exchange(m_handshakeBuffer, {});
+        if (m_layer != Layer::Secure)
+            held.clear(); // read in clear: never acted on
         for (const QString& stanza : held) {
             if (generation != m_generation)
                 break; // a held stanza (a stream error) ended this connection
@@ -168,6 +170,8 @@ QCoro::Task<QString> SocketXmppService::nextWhere(quint64 generation, Test test,
     for (;;) {
         if (generation != m_generation)
             throw XmppAbandoned();
+        if (!m_handshakeFault.isEmpty())
+            throw XmppError(m_handshakeFault);
         for (qsizetype i = 0; i < m_handshakeBuffer.size(); ++i) {
             if (test(m_handshakeBuffer[i]))
                 co_return m_handshakeBuffer.takeAt(i);
@@ -212,12 +216,16 @@ QCoro::Task<> SocketXmppService::handshake(quint64 generation, QPointer<XmppTran
     XmppLog::write(QStringLiteral("handshake: server requires STARTTLS, upgrading"));
     if (!transport)
         throw XmppAbandoned();
-    const bool upgraded = co_await transport->startTls();
-    ensureAlive(self);
+    // What the server sent in clear besides the features is dropped, and so is whatever arrives until the stream
+    // runs over TLS.
+    m_handshakeBuffer.clear();
+    m_layer = Layer::Upgrading;
+    const bool upgraded = co_await guarded(this, transport->startTls());
     if (generation != m_generation)
         throw XmppAbandoned();
     if (!upgraded)
         throw XmppError(QStringLiteral("STARTTLS upgrade failed or timed out"));
+    m_layer = Layer::Secure;
     XmppLog::write(QStringLiteral("handshake: STARTTLS upgraded, reopening stream"));
     co_await sendOn(generation, transport, openStream);
     const QString mechanismsWhat = QStringLiteral("SASL mechanisms");
@@ -244,11 +252,11 @@ QCoro::Task<> SocketXmppService::handshake(quint64 generation, QPointer<XmppTran
     const QString bindRequest = XmppStanzas::bind(requestId, m_account->getOrCreateResource());
     co_await sendOn(generation, transport, bindRequest);
     const Test isBindAnswer = [requestId](const QString& s) {
-        return s.startsWith(u"<iq") && xmlTagAttr(s, u"id") == requestId;
+        return s.startsWith(u"<iq") && xmlAttr(s, u"id") == requestId;
     };
     const QString bindWhat = QStringLiteral("bind answer");
     const QString bound = co_await nextWhere(generation, isBindAnswer, bindWhat);
-    if (xmlTagAttr(bound, u"type") == u"error")
+    if (xmlAttr(bound, u"type") == u"error")
         throw XmppError(QStringLiteral("resource bind failed: ") + bound);
 
     const QString presence = XmppStanzas::presence();
@@ -262,14 +270,40 @@ void SocketXmppService::onData(const QString& text)
     const QString stanza = text.trimmed();
     if (stanza.isEmpty())
         return;
-    if (m_handshaking && !stanza.contains(u"<stream:error")) {
-        m_handshakeBuffer.append(stanza);
-        if (m_waiter)
-            m_waiter->ready();
+    // A stream error ends the connection at once, also in the middle of the handshake and in clear.
+    if (stanza.contains(u"<stream:error")) {
+        dispatch(stanza);
         return;
     }
-    // A stream error ends the connection at once, also in the middle of the handshake.
+    if (m_handshaking) {
+        if (m_layer != Layer::Upgrading)
+            hold(stanza);
+        return;
+    }
+    if (m_layer != Layer::Secure) {
+        XmppLog::write(QStringLiteral("[XMPP] stanza read in clear dropped: ") + stanzaKind(stanza));
+        return;
+    }
     dispatch(stanza);
+}
+
+void SocketXmppService::hold(const QString& stanza)
+{
+    if (!m_handshakeFault.isEmpty())
+        return;
+    qsizetype held = stanza.size();
+    for (const QString& s : std::as_const(m_handshakeBuffer))
+        held += s.size();
+    if (m_handshakeBuffer.size() >= m_settings.handshakeHeldStanzas || held > m_settings.maxElementChars) {
+        m_handshakeFault = QStringLiteral("more than %1 stanzas or %2 characters held during the handshake")
+                               .arg(m_settings.handshakeHeldStanzas)
+                               .arg(m_settings.maxElementChars);
+        m_handshakeBuffer.clear();
+    } else {
+        m_handshakeBuffer.append(stanza);
+    }
+    if (m_waiter)
+        m_waiter->ready();
 }
 
 void SocketXmppService::onIncomingError(const QString& error)
@@ -293,30 +327,34 @@ void SocketXmppService::onClosed()
 void SocketXmppService::dispatch(const QString& stanza)
 {
     try {
-        if (stanza.startsWith(u"<message"))
-            onMessage(stanza);
-        else if (stanza.startsWith(u"<presence"))
-            onPresence(stanza);
-        else if (stanza.startsWith(u"<iq"))
-            onIq(stanza);
-        else if (stanza.contains(u"<stream:error"))
+        const XmppInbound in = XmppStanzas::route(stanza, m_settings.domain);
+        switch (in.kind) {
+        case XmppInbound::Kind::Message:
+            QMetaObject::invokeMethod(this, [this, message = in.message] { emit messages(message); }, Qt::QueuedConnection);
+            break;
+        case XmppInbound::Kind::Presence:
+            onPresence(in.from, in.available);
+            break;
+        case XmppInbound::Kind::Push:
+            QMetaObject::invokeMethod(this, [this, event = *in.push] { emit pushEvents(event); }, Qt::QueuedConnection);
+            break;
+        case XmppInbound::Kind::StreamError:
             onStreamError(stanza);
+            return;
+        case XmppInbound::Kind::Ignored:
+            break;
+        }
+        if (in.foreignPush)
+            XmppLog::write(QStringLiteral("[XMPP] push from another sender dropped: ") + stanzaKind(stanza));
+        if (!in.answer.isEmpty())
+            sendDetached(in.answer, QStringLiteral("iq answer"));
     } catch (const std::exception& e) {
         XmppLog::write(QStringLiteral("[XMPP] dispatch error: ") + errorText(e) + QStringLiteral(" :: ") + stanzaKind(stanza));
     }
 }
 
-void SocketXmppService::onMessage(const QString& stanza)
+void SocketXmppService::onPresence(const QString& from, bool available)
 {
-    const XmppChatMessage message = XmppStanzas::readMessage(stanza);
-    QMetaObject::invokeMethod(this, [this, message] { emit messages(message); }, Qt::QueuedConnection);
-}
-
-void SocketXmppService::onPresence(const QString& stanza)
-{
-    const QString from = xmlTagAttr(stanza, u"from");
-    const QString type = xmlTagAttr(stanza, u"type");
-    const bool available = type.isEmpty() || type == u"available";
     // Only the echo of the own address at the server's domain confirms the login; any resource counts.
     if (available && !from.isEmpty() &&
         XmppUtils::stripResource(from).compare(ownBareAddress(), Qt::CaseInsensitive) == 0) {
@@ -327,34 +365,6 @@ void SocketXmppService::onPresence(const QString& stanza)
         startKeepalive();
     }
     QMetaObject::invokeMethod(this, [this] { emit presences(XmppPresenceInfo{}); }, Qt::QueuedConnection);
-}
-
-void SocketXmppService::onIq(const QString& stanza)
-{
-    const QString from = xmlTagAttr(stanza, u"from");
-    const QString type = xmlTagAttr(stanza, u"type");
-    const QString id = xmlTagAttr(stanza, u"id");
-    const bool request = type == u"get" || type == u"set";
-    const bool fromServer = from.isEmpty() || from.compare(m_settings.domain, Qt::CaseInsensitive) == 0;
-
-    if (std::optional<XmppPushEvent> push = XmppStanzas::readPush(stanza)) {
-        if (!fromServer) {
-            XmppLog::write(QStringLiteral("[XMPP] push from another sender dropped: ") + stanzaKind(stanza));
-            if (request)
-                sendDetached(XmppStanzas::iqServiceUnavailable(id, from), QStringLiteral("iq error"));
-            return;
-        }
-        QMetaObject::invokeMethod(this, [this, event = *push] { emit pushEvents(event); }, Qt::QueuedConnection);
-        if (request)
-            sendDetached(XmppStanzas::iqResult(id, from), QStringLiteral("iq result"));
-        return;
-    }
-    if (!request)
-        return;
-    if (xmlElement(stanza, u"ping") && stanza.contains(u"urn:xmpp:ping"))
-        sendDetached(XmppStanzas::iqResult(id, from), QStringLiteral("ping result"));
-    else
-        sendDetached(XmppStanzas::iqServiceUnavailable(id, from), QStringLiteral("iq error"));
 }
 
 void SocketXmppService::sendDetached(const QString& text, const QString& what)
@@ -458,6 +468,8 @@ void SocketXmppService::abandonHandshake()
     }
     m_handshaking = false;
     m_handshakeBuffer.clear();
+    m_handshakeFault.clear();
+    m_layer = Layer::Clear;
 }
 
 void SocketXmppService::releaseConnection()

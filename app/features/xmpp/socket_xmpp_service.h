@@ -45,12 +45,11 @@ private:
     void sendDetached(const QString& text, const QString& what);
 
     void onData(const QString& text);
+    void hold(const QString& stanza);
     void onIncomingError(const QString& error);
     void onClosed();
     void dispatch(const QString& stanza);
-    void onMessage(const QString& stanza);
-    void onPresence(const QString& stanza);
-    void onIq(const QString& stanza);
+    void onPresence(const QString& from, bool available);
     void onStreamError(const QString& stanza);
     void onConfirmTimeout();
 
@@ -75,7 +74,13 @@ private:
     int m_reconnectAttempt = 0;
     TimerHandle m_confirmTimer;
     TimerHandle m_keepaliveTimer;
+    // Where the stream of the connection stands: stanzas read in clear are never dispatched, and nothing read
+    // before the TLS upgrade is kept beyond it.
+    enum class Layer { Clear, Upgrading, Secure };
+    Layer m_layer = Layer::Clear;
     QStringList m_handshakeBuffer;
+    // Why the handshake cannot go on (the server sent more than the handshake may hold); "" while it can.
+    QString m_handshakeFault;
     std::optional<XmppWake> m_waiter;
     // Each attempt has its own generation; a teardown moves it on, so a handshake left behind never wakes on a
     // later stream.

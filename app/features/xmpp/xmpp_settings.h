@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/config/app_config.h"
+
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
@@ -9,9 +11,9 @@ struct XmppSettings {
     QString domain = QStringLiteral("localhost"); // the XMPP domain; the server host is never written into the stream
     quint16 port = 5222;
     // The two group-chat services under the domain: rooms whose name contains "center" and rooms whose name
-    // contains "group".
-    QString centreRoomService = QStringLiteral("center");
-    QString groupRoomService = QStringLiteral("group");
+    // contains "group". Settings of the deployment (MARLOWFEN_CENTER_ROOM_SERVICE, MARLOWFEN_GROUP_ROOM_SERVICE).
+    QString centreRoomService = AppConfig::centreRoomService();
+    QString groupRoomService = AppConfig::groupRoomService();
     // Certificate authorities trusted besides the system's (a private deployment, tests).
     QList<QSslCertificate> extraCaCertificates;
 
@@ -24,6 +26,9 @@ struct XmppSettings {
     qint64 reconnectBaseMs = 3'000;
     // A single element larger than this ends the stream (a peer that never closes its element).
     qsizetype maxElementChars = 1 << 20;
+    // What the handshake may hold of stanzas it is not waiting for (their characters are held to maxElementChars);
+    // a server sending more ends the attempt.
+    qsizetype handshakeHeldStanzas = 64;
 
     static const XmppSettings& shared();
     static void setShared(const XmppSettings& settings);

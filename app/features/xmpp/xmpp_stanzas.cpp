@@ -53,9 +53,9 @@ QString XmppStanzas::message(const QString& body, const QString& to, bool isGrou
 XmppChatMessage XmppStanzas::readMessage(const QString& stanza)
 {
     XmppChatMessage message;
-    message.id = xmlTagAttr(stanza, u"id");
-    message.from = xmlTagAttr(stanza, u"from");
-    const QString type = xmlTagAttr(stanza, u"type");
+    message.id = xmlAttr(stanza, u"id");
+    message.from = xmlAttr(stanza, u"from");
+    const QString type = xmlAttr(stanza, u"type");
     message.type = type.isEmpty() ? QStringLiteral("normal") : type;
     message.body = xmlText(stanza, u"body");
     const QString ts = xmlText(stanza, u"ts");
@@ -84,6 +84,42 @@ std::optional<XmppPushEvent> XmppStanzas::readPush(const QString& stanza)
         return event;
     }
     return std::nullopt;
+}
+
+XmppInbound XmppStanzas::route(const QString& stanza, const QString& domain)
+{
+    XmppInbound in;
+    if (stanza.startsWith(u"<message")) {
+        in.kind = XmppInbound::Kind::Message;
+        in.message = readMessage(stanza);
+    } else if (stanza.startsWith(u"<presence")) {
+        in.kind = XmppInbound::Kind::Presence;
+        in.from = xmlAttr(stanza, u"from");
+        const QString type = xmlAttr(stanza, u"type");
+        in.available = type.isEmpty() || type == u"available";
+    } else if (stanza.startsWith(u"<iq")) {
+        const QString from = xmlAttr(stanza, u"from");
+        const QString type = xmlAttr(stanza, u"type");
+        const QString id = xmlAttr(stanza, u"id");
+        const bool request = type == u"get" || type == u"set";
+        const bool fromServer = from.isEmpty() || from.compare(domain, Qt::CaseInsensitive) == 0;
+        if (std::optional<XmppPushEvent> push = readPush(stanza)) {
+            if (fromServer) {
+                in.kind = XmppInbound::Kind::Push;
+                in.push = std::move(push);
+            } else {
+                in.foreignPush = true;
+            }
+            if (request)
+                in.answer = fromServer ? iqResult(id, from) : iqServiceUnavailable(id, from);
+        } else if (request) {
+            const bool ping = xmlElement(stanza, u"ping") && stanza.contains(u"urn:xmpp:ping");
+            in.answer = ping ? iqResult(id, from) : iqServiceUnavailable(id, from);
+        }
+    } else if (stanza.contains(u"<stream:error")) {
+        in.kind = XmppInbound::Kind::StreamError;
+    }
+    return in;
 }
 
 QString XmppStanzas::iqResult(const QString& id, const QString& to) { return iqHead(QStringLiteral("result"), id, to) + QStringLiteral("/>"); }

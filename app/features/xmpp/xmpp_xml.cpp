@@ -11,129 +11,225 @@ bool isNameChar(QChar c)
            u == u'-' || u == u'.' || u == u':';
 }
 
-// Passes over a comment, processing instruction or CDATA section starting at lt. Gives the index behind it,
-// -1 when it is still incomplete, or lt itself when there is no such markup at lt.
-qsizetype skipSpecialMarkup(QStringView b, qsizetype lt)
-{
-    const QStringView at = b.mid(lt);
-    auto behind = [&](qsizetype from, QStringView end) -> qsizetype {
-        const qsizetype e = b.indexOf(end, from);
-        return e < 0 ? -1 : e + end.size();
-    };
-    if (at.startsWith(u"<!--"))
-        return behind(lt + 4, u"-->");
-    if (at.startsWith(u"<![CDATA["))
-        return behind(lt + 9, u"]]>");
-    if (at.startsWith(u"<?"))
-        return behind(lt + 2, u"?>");
-    return lt;
-}
-
-enum class ScanTag { None, Open, Close, SelfClosing };
-
-// A tag between lt and gt (the first ">" after lt) as the depth walk counts it.
-ScanTag scanTag(QStringView b, qsizetype lt, qsizetype gt)
-{
-    qsizetype j = lt + 1;
-    const bool closing = j < gt && b[j] == u'/';
-    if (closing)
-        ++j;
-    const qsizetype nameStart = j;
-    while (j < gt && isNameChar(b[j]))
-        ++j;
-    if (j == nameStart)
-        return ScanTag::None;
-    const bool fits = j == gt || isBlank(b[j]) || (b[j] == u'/' && j + 1 == gt);
-    if (!fits)
-        return ScanTag::None;
-    if (closing)
-        return ScanTag::Close;
-    return b[gt - 1] == u'/' ? ScanTag::SelfClosing : ScanTag::Open;
-}
-
 XmlTake take(XmlTake::Kind kind, qsizetype consumed) { return XmlTake{kind, 0, 0, consumed}; }
+
+bool isQuote(QChar c) { return c == u'"' || c == u'\''; }
 
 } // namespace
 
-XmlTake xmlTakeNext(QStringView b)
+XmlTake XmlSplitter::next(QStringView b)
 {
     const qsizetype n = b.size();
-    qsizetype i = 0;
-    while (i < n && isBlank(b[i]))
-        ++i;
-    if (i == n)
-        return take(n > 0 ? XmlTake::Kind::Skipped : XmlTake::Kind::NeedMore, n);
-    if (b[i] != u'<') {
-        // Text in front of the first tag is dropped.
-        const qsizetype lt = b.indexOf(u'<', i);
-        return take(XmlTake::Kind::Skipped, lt < 0 ? n : lt);
-    }
-    if (i > 0)
-        return take(XmlTake::Kind::Skipped, i);
-
-    const qsizetype special = skipSpecialMarkup(b, 0);
-    if (special < 0)
-        return take(XmlTake::Kind::NeedMore, 0);
-    if (special > 0) {
-        if (b.startsWith(u"<![CDATA["))
-            return take(XmlTake::Kind::Broken, 0); // character data outside any element
-        return take(XmlTake::Kind::Skipped, special);
+    if (!m_open) {
+        qsizetype i = 0;
+        while (i < n && isBlank(b[i]))
+            ++i;
+        if (i == n)
+            return take(n > 0 ? XmlTake::Kind::Skipped : XmlTake::Kind::NeedMore, n);
+        if (b[i] != u'<') {
+            // Text in front of the first tag is dropped.
+            const qsizetype lt = b.indexOf(u'<', i);
+            return take(XmlTake::Kind::Skipped, lt < 0 ? n : lt);
+        }
+        if (i > 0)
+            return take(XmlTake::Kind::Skipped, i);
+        reset();
+        m_open = true;
     }
 
-    const qsizetype gt = b.indexOf(u'>');
-    if (gt < 0)
-        return take(XmlTake::Kind::NeedMore, 0);
-    if (b.startsWith(u"</"))
-        return take(b.startsWith(u"</stream:stream") ? XmlTake::Kind::StreamEnd : XmlTake::Kind::Broken, 0);
-    const ScanTag first = scanTag(b, 0, gt);
-    if (first == ScanTag::None)
-        return take(XmlTake::Kind::Broken, 0);
-    if (first == ScanTag::SelfClosing)
-        return XmlTake{XmlTake::Kind::Element, 0, gt + 1, gt + 1};
-    if (b.startsWith(u"<stream:stream"))
-        return take(XmlTake::Kind::Skipped, gt + 1); // the server's stream header is never published
-
-    int depth = 1;
-    qsizetype p = gt + 1;
     for (;;) {
-        const qsizetype lt = b.indexOf(u'<', p);
-        if (lt < 0)
-            return take(XmlTake::Kind::NeedMore, 0);
-        const qsizetype behindSpecial = skipSpecialMarkup(b, lt);
-        if (behindSpecial < 0)
-            return take(XmlTake::Kind::NeedMore, 0);
-        if (behindSpecial > lt) {
-            p = behindSpecial;
-            continue;
+        if (m_item == Item::None) {
+            const qsizetype lt = b.indexOf(u'<', m_pos);
+            if (lt < 0) {
+                m_pos = n;
+                return take(XmlTake::Kind::NeedMore, 0);
+            }
+            const QStringView at = b.mid(lt);
+            auto startsLike = [&](QStringView opener) {
+                return at.size() < opener.size() ? opener.startsWith(at) : at.startsWith(opener);
+            };
+            const bool undecided = at.size() < 2 || (at.size() < 4 && startsLike(u"<!--")) ||
+                                   (at.size() < 9 && startsLike(u"<![CDATA["));
+            if (undecided) {
+                m_pos = lt;
+                return take(XmlTake::Kind::NeedMore, 0);
+            }
+            m_itemStart = lt;
+            if (at.startsWith(u"<!--")) {
+                m_item = Item::Comment;
+                m_scan = lt + 4;
+            } else if (at.startsWith(u"<![CDATA[")) {
+                if (m_depth == 0) {
+                    reset();
+                    return take(XmlTake::Kind::Broken, 0); // character data outside any element
+                }
+                m_item = Item::CData;
+                m_scan = lt + 9;
+            } else if (at.startsWith(u"<?")) {
+                m_item = Item::Instruction;
+                m_scan = lt + 2;
+            } else {
+                m_item = Item::Tag;
+                m_tagPart = TagPart::Start;
+                m_scan = lt + 1;
+                m_quote = 0;
+            }
         }
-        const qsizetype end = b.indexOf(u'>', lt + 1);
-        if (end < 0)
+
+        qsizetype end = -1;
+        const End found = findItemEnd(b, end);
+        if (found == End::NeedMore)
             return take(XmlTake::Kind::NeedMore, 0);
-        switch (scanTag(b, lt, end)) {
-        case ScanTag::None:
-            p = lt + 1;
-            continue;
-        case ScanTag::Close:
-            if (depth == 1)
+        const Item item = std::exchange(m_item, Item::None);
+        const qsizetype lt = m_itemStart;
+        m_pos = end + 1;
+
+        if (item != Item::Tag) {
+            if (m_depth == 0) {
+                reset();
+                return take(XmlTake::Kind::Skipped, end + 1);
+            }
+            continue; // comments, instructions and character data inside an element are passed over
+        }
+        const bool closing = b[lt + 1] == u'/';
+        if (m_depth == 0) {
+            if (closing) {
+                const bool streamEnd = b.startsWith(u"</stream:stream");
+                reset();
+                return take(streamEnd ? XmlTake::Kind::StreamEnd : XmlTake::Kind::Broken, 0);
+            }
+            if (found == End::NotATag) {
+                reset();
+                return take(XmlTake::Kind::Broken, 0);
+            }
+            if (b[end - 1] == u'/') {
+                reset();
                 return XmlTake{XmlTake::Kind::Element, 0, end + 1, end + 1};
-            --depth;
-            break;
-        case ScanTag::Open:
-            ++depth;
-            break;
-        case ScanTag::SelfClosing:
-            break;
+            }
+            if (b.startsWith(u"<stream:stream")) {
+                reset();
+                return take(XmlTake::Kind::Skipped, end + 1); // the server's stream header is never published
+            }
+            m_depth = 1;
+            continue;
         }
-        p = end + 1;
+        if (found == End::NotATag) {
+            m_pos = lt + 1; // a stray "<" in text
+            continue;
+        }
+        if (closing) {
+            if (m_depth == 1) {
+                reset();
+                return XmlTake{XmlTake::Kind::Element, 0, end + 1, end + 1};
+            }
+            --m_depth;
+        } else if (b[end - 1] != u'/') {
+            ++m_depth;
+        }
     }
 }
+
+XmlSplitter::End XmlSplitter::findItemEnd(QStringView b, qsizetype& end)
+{
+    QStringView terminator;
+    switch (m_item) {
+    case Item::Tag:
+        return findTagEnd(b, end);
+    case Item::Comment:
+        terminator = u"-->";
+        break;
+    case Item::CData:
+        terminator = u"]]>";
+        break;
+    case Item::Instruction:
+        terminator = u"?>";
+        break;
+    case Item::None:
+        return End::NotATag;
+    }
+    const qsizetype e = b.indexOf(terminator, m_scan);
+    if (e < 0) {
+        m_scan = std::max(m_scan, b.size() - terminator.size() + 1);
+        return End::NeedMore;
+    }
+    end = e + terminator.size() - 1;
+    return End::Found;
+}
+
+// A tag is "<", an optional "/", a name, then ">", "/>" or white space and attributes up to a ">" outside quotes.
+XmlSplitter::End XmlSplitter::findTagEnd(QStringView b, qsizetype& end)
+{
+    const qsizetype n = b.size();
+    for (;;) {
+        if (m_scan >= n)
+            return End::NeedMore;
+        switch (m_tagPart) {
+        case TagPart::Start:
+            m_nameStart = b[m_scan] == u'/' ? m_scan + 1 : m_scan;
+            m_scan = m_nameStart;
+            m_tagPart = TagPart::Name;
+            break;
+        case TagPart::Name: {
+            while (m_scan < n && isNameChar(b[m_scan]))
+                ++m_scan;
+            if (m_scan == n)
+                return End::NeedMore;
+            const QChar c = b[m_scan];
+            if (m_scan == m_nameStart)
+                return End::NotATag;
+            if (c == u'>') {
+                end = m_scan;
+                return End::Found;
+            }
+            if (c == u'/')
+                m_tagPart = TagPart::Slash;
+            else if (isBlank(c))
+                m_tagPart = TagPart::Attributes;
+            else
+                return End::NotATag;
+            ++m_scan;
+            break;
+        }
+        case TagPart::Slash:
+            if (b[m_scan] != u'>')
+                return End::NotATag;
+            end = m_scan;
+            return End::Found;
+        case TagPart::Attributes:
+            if (m_quote != 0) {
+                const qsizetype q = b.indexOf(QChar(m_quote), m_scan);
+                if (q < 0) {
+                    m_scan = n;
+                    return End::NeedMore;
+                }
+                m_quote = 0;
+                m_scan = q + 1;
+                break;
+            }
+            while (m_scan < n && b[m_scan] != u'>' && !isQuote(b[m_scan]))
+                ++m_scan;
+            if (m_scan == n)
+                return End::NeedMore;
+            if (b[m_scan] == u'>') {
+                end = m_scan;
+                return End::Found;
+            }
+            m_quote = b[m_scan].unicode();
+            ++m_scan;
+            break;
+        }
+    }
+}
+
+XmlTake xmlTakeNext(QStringView buffer) { return XmlSplitter().next(buffer); }
 
 std::pair<std::optional<QString>, QString> xmlTakeElement(const QString& buffer)
 {
     const QStringView all(buffer);
+    XmlSplitter splitter;
     qsizetype offset = 0;
     for (;;) {
-        const XmlTake t = xmlTakeNext(all.mid(offset));
+        const XmlTake t = splitter.next(all.mid(offset));
         switch (t.kind) {
         case XmlTake::Kind::Element:
             return {all.mid(offset + t.elementStart, t.elementLength).toString(),
@@ -149,6 +245,23 @@ std::pair<std::optional<QString>, QString> xmlTakeElement(const QString& buffer)
     }
 }
 
+qsizetype xmlTagEnd(QStringView text, qsizetype lt)
+{
+    char16_t quote = 0;
+    for (qsizetype i = lt + 1; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == u'>') {
+            return i;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        }
+    }
+    return -1;
+}
+
 std::optional<QString> xmlElement(QStringView text, QStringView name)
 {
     const QString open = u'<' + name.toString();
@@ -162,23 +275,14 @@ std::optional<QString> xmlElement(QStringView text, QStringView name)
         if (j >= n)
             return std::nullopt;
         const QChar c = text[j];
-        qsizetype tagEnd = -1;
-        bool selfClosing = false;
-        if (c == u'>') {
-            tagEnd = j;
-        } else if (c == u'/' && j + 1 < n && text[j + 1] == u'>') {
-            tagEnd = j + 1;
-            selfClosing = true;
-        } else if (isBlank(c)) {
-            tagEnd = text.indexOf(u'>', j);
-            if (tagEnd < 0)
-                return std::nullopt;
-            selfClosing = text[tagEnd - 1] == u'/';
-        } else {
+        if (c != u'>' && c != u'/' && !isBlank(c)) {
             p = k + 1;
             continue;
         }
-        if (selfClosing)
+        const qsizetype tagEnd = xmlTagEnd(text, k);
+        if (tagEnd < 0)
+            return std::nullopt;
+        if (text[tagEnd - 1] == u'/')
             return text.mid(k, tagEnd + 1 - k).toString();
         const QString close = QStringLiteral("</") + name.toString() + u'>';
         const qsizetype e = text.indexOf(close, tagEnd + 1);
@@ -194,7 +298,7 @@ QString xmlText(QStringView text, QStringView name)
     if (!element || element->endsWith(u"/>"))
         return {};
     const QStringView el(*element);
-    const qsizetype gt = el.indexOf(u'>');
+    const qsizetype gt = xmlTagEnd(el, 0);
     const qsizetype close = el.lastIndexOf(QString(QStringLiteral("</") + name.toString() + u'>'));
     if (gt < 0 || close < gt + 1)
         return {};
@@ -202,37 +306,6 @@ QString xmlText(QStringView text, QStringView name)
 }
 
 QString xmlAttr(QStringView text, QStringView name)
-{
-    const qsizetype n = text.size();
-    if (name.isEmpty())
-        return {};
-    qsizetype p = 0;
-    for (;;) {
-        const qsizetype k = text.indexOf(name, p);
-        if (k < 0)
-            return {};
-        p = k + 1;
-        qsizetype j = k + name.size();
-        while (j < n && isBlank(text[j]))
-            ++j;
-        if (j >= n || text[j] != u'=')
-            continue;
-        ++j;
-        while (j < n && isBlank(text[j]))
-            ++j;
-        if (j >= n || (text[j] != u'"' && text[j] != u'\''))
-            continue;
-        const qsizetype start = j + 1;
-        qsizetype q = start;
-        while (q < n && text[q] != u'"' && text[q] != u'\'')
-            ++q;
-        if (q >= n)
-            continue;
-        return xmlDecodeEntities(text.mid(start, q - start));
-    }
-}
-
-QString xmlTagAttr(QStringView text, QStringView name)
 {
     const qsizetype lt = text.indexOf(u'<');
     if (lt < 0)
@@ -257,7 +330,7 @@ QString xmlTagAttr(QStringView text, QStringView name)
         ++j;
         while (j < n && isBlank(text[j]))
             ++j;
-        if (j >= n || (text[j] != u'"' && text[j] != u'\''))
+        if (j >= n || !isQuote(text[j]))
             return {};
         const QChar quote = text[j];
         const qsizetype end = text.indexOf(quote, j + 1);
@@ -325,11 +398,31 @@ QString xmlDecodeEntities(QStringView text)
     return out;
 }
 
-QString xmlEscape(QStringView text)
+QString xmlSanitize(QStringView text)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out.append(text.mid(i, 2));
+            ++i;
+            continue;
+        }
+        const bool allowed = u == u'\t' || u == u'\n' || u == u'\r' || (u >= 0x20 && u < 0xD800) ||
+                             (u >= 0xE000 && u <= 0xFFFD);
+        out.append(allowed ? QChar(u) : QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
+QString xmlEscape(QStringView text)
+{
+    const QString clean = xmlSanitize(text);
+    QString out;
+    out.reserve(clean.size());
+    for (QChar c : clean) {
         switch (c.unicode()) {
         case u'&':
             out.append(u"&amp;");

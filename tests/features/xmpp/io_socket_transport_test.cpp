@@ -37,11 +37,7 @@ protected:
     FakeClock m_clock;
     QString m_host = StandinServer::freshLoopbackHost();
     QTcpServer m_listener;
-    XmppSettings m_settings = [] {
-        XmppSettings s;
-        s.maxElementChars = 64;
-        return s;
-    }();
+    XmppSettings m_settings;
     IoSocketTransport m_transport{m_host, m_settings};
     QStringList elements;
     QStringList errors;
@@ -58,6 +54,33 @@ TEST_F(IoSocketTransportTest, CharacterCutBetweenChunksIsPublishedWhole)
     m_transport.receive(bytes.mid(cut));
     settle();
     EXPECT_EQ(elements, QStringList{QStringLiteral("<message><body>你好</body></message>")});
+}
+
+TEST_F(IoSocketTransportTest, StanzaCutAtEachByteOfItsMultiByteCharactersIsPublishedWhole)
+{
+    const QString stanza = QString::fromUtf8("<message id='é'><body>你😀</body></message>");
+    const QByteArray bytes = stanza.toUtf8();
+    for (qsizetype cut = 1; cut < bytes.size(); ++cut) {
+        m_transport.receive(bytes.left(cut));
+        m_transport.receive(bytes.mid(cut));
+    }
+    settle();
+    EXPECT_EQ(elements, QStringList(QList<QString>(bytes.size() - 1, stanza)));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(IoSocketTransportTest, TenThousandSmallStanzasInOneChunkArePublishedInOrder)
+{
+    QByteArray chunk;
+    QStringList expected;
+    for (int i = 0; i < 10'000; ++i) {
+        const QString stanza = QStringLiteral("<presence from='b@localhost/%1' type='unavailable'/>").arg(i);
+        chunk += stanza.toUtf8();
+        expected << stanza;
+    }
+    m_transport.receive(chunk);
+    settle();
+    EXPECT_EQ(elements, expected);
 }
 
 TEST_F(IoSocketTransportTest, MalformedBytesBecomeReplacementCharacters)
@@ -80,9 +103,12 @@ TEST_F(IoSocketTransportTest, ChunkWithOneStanzaAndHalfTheNext)
 
 TEST_F(IoSocketTransportTest, OversizedElementEndsTheStream)
 {
-    m_transport.receive("<message>" + QByteArray(100, 'x'));
+    // An element of tags that never closes, in TCP-sized chunks, up to just past the limit.
+    const QByteArray element = "<message><body>" + QByteArray("<a/>").repeated((1 << 20) / 4);
+    for (qsizetype at = 0; at < element.size(); at += 1460)
+        m_transport.receive(element.mid(at, 1460));
     settle();
-    EXPECT_EQ(errors, QStringList{"stanza larger than 64 characters"});
+    EXPECT_EQ(errors, QStringList{"stanza larger than 1048576 characters"});
     EXPECT_EQ(ended, 1);
     m_transport.receive("<a/>");
     settle();

@@ -180,7 +180,19 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SASL failure", [](auto&, auto&, auto& account) { account.setPassword("wrong"); },
                     "SASL authentication failed: <failure", true},
         FailureCase{"bind error", [](auto& s, auto&, auto&) { s.bindError = true; }, "resource bind failed: <iq",
-                    true}));
+                    true},
+        FailureCase{"too many stanzas during the handshake",
+                    [](auto& s, auto& settings, auto&) {
+                        settings.handshakeHeldStanzas = 8;
+                        s.clearAfterFeatures = QString("<presence/>").repeated(9);
+                    },
+                    "more than 8 stanzas or 1048576 characters held during the handshake", false},
+        FailureCase{"too much text during the handshake",
+                    [](auto& s, auto& settings, auto&) {
+                        settings.maxElementChars = 4096;
+                        s.clearAfterFeatures = ("<message><body>" + QString(1500, 'x') + "</body></message>").repeated(3);
+                    },
+                    "more than 64 stanzas or 4096 characters held during the handshake", false}));
 
 TEST_F(SocketXmppServiceTest, CertificateForAnotherHostIsRefused)
 {
@@ -417,6 +429,67 @@ TEST_F(SocketXmppServiceTest, StanzaArrivingDuringTheHandshakeIsDispatchedAfterI
     loginConfirmed();
     ASSERT_TRUE(waitUntil([&] { return pushes.size() == 1; }));
     EXPECT_EQ(pushes[0].type, "TTD_Team");
+}
+
+// A peer on the path can write into the stream before TLS; none of it may act after the upgrade.
+struct ClearTextCase {
+    const char* name;
+    QString StandinXmppServer::Script::*where;
+};
+void PrintTo(const ClearTextCase& c, std::ostream* os) { *os << c.name; }
+class ClearTextTest : public SocketXmppServiceTest, public ::testing::WithParamInterface<ClearTextCase> {};
+
+TEST_P(ClearTextTest, StanzasWrittenBeforeTlsAreNeverDispatched)
+{
+    server->script().*GetParam().where = "<message from='bob@localhost/x' id='c1'><body>clear</body></message>"
+                                         "<iq type='set' id='c2'><push type='OtherLogin'/></iq>"
+                                         "<presence from='alice@localhost/x'/>";
+    server->script().echoPresence = false;
+    ASSERT_TRUE(runVoidTask(service->connect()));
+    ASSERT_TRUE(waitReceived("<presence/>"));
+    roundTrip(); // anything held or queued has been handled by now
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(pushes.isEmpty());
+    EXPECT_EQ(service->state(), State::connecting) << "a presence read in clear confirms nothing";
+    EXPECT_TRUE(server->receivedMatching("<iq type=\"result\" id=\"c2\"").isEmpty());
+
+    server->send("<presence from='alice@localhost/x'/>");
+    ASSERT_TRUE(waitState(State::connected));
+    server->send("<message from='bob@localhost/x' id='t1'><body>over tls</body></message>");
+    ASSERT_TRUE(waitUntil([&] { return messages.size() == 1; }));
+    EXPECT_EQ(messages[0].id, "t1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClearTextTest,
+                         ::testing::Values(ClearTextCase{"after the features", &StandinXmppServer::Script::clearAfterFeatures},
+                                           ClearTextCase{"behind proceed", &StandinXmppServer::Script::clearAfterProceed}));
+
+TEST_F(SocketXmppServiceTest, StanzasInClearAfterAFailedUpgradeAreNotDispatched)
+{
+    server->script().tlsAnswer = StandinXmppServer::TlsAnswer::Failure;
+    spawn(service->connect(), "test");
+    ASSERT_TRUE(waitReceived("<starttls"));
+    ASSERT_TRUE(waitUntil([&] { return clock.hasTimerDueAt(clock.nowMs() + 15'000); }));
+    clock.advance(15'000);
+    ASSERT_TRUE(waitState(State::failed));
+    server->send("<iq type='set' id='c3'><push type='OtherLogin'/></iq><message from='bob@localhost/x'><body>b</body>"
+                 "</message>");
+    ASSERT_TRUE(waitUntil([&] { return logHas("[XMPP] stanza read in clear dropped: message"); }));
+    EXPECT_TRUE(logHas("[XMPP] stanza read in clear dropped: iq"));
+    EXPECT_TRUE(pushes.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// Member text in attribute values: a ">" and the other kind of quote must not end the tag or the value.
+TEST_F(SocketXmppServiceTest, PushWithMarkupCharactersInItsValuesIsDeliveredAndTheStreamGoesOn)
+{
+    loginConfirmed();
+    server->send(QString::fromUtf8("<iq type='set' id='p1'><push type='TTD_Todo' jsonStr='{title§:A -> B \"x\"}'/></iq>"
+                                   "<iq type='set' id='p2'><push type=\"TTD_Team\" jsonStr=\"{title§:Tom's list}\"/></iq>"));
+    ASSERT_TRUE(waitUntil([&] { return pushes.size() == 2; }));
+    EXPECT_EQ(pushes[0].data.value("jsonStr"), QString::fromUtf8("{title§:A -> B \"x\"}"));
+    EXPECT_EQ(pushes[1].data.value("jsonStr"), QString::fromUtf8("{title§:Tom's list}"));
+    roundTrip();
 }
 
 TEST_F(SocketXmppServiceTest, UnreadableMarkupEndsTheStreamAsAFailure)

@@ -23,6 +23,17 @@ TEST(MessageStanzaTest, WritesTheExactStanza)
     EXPECT_TRUE(XmppStanzas::message("x", "room@group.localhost", true, "5", 8, 0).contains("type=\"groupchat\""));
 }
 
+TEST(MessageStanzaTest, CharactersXmlDoesNotAllowAreWrittenAsReplacement)
+{
+    const QString stanza = XmppStanzas::message(QString::fromUtf16(u"a\u0001b"), QString::fromUtf16(u"bob\u0002@localhost"), false,
+                                                QString::fromUtf16(u"7\u0003"), 1, 0);
+    EXPECT_TRUE(stanza.contains(QString::fromUtf16(u"<body>a\uFFFDb</body>"))) << stanza.toStdString();
+    EXPECT_TRUE(stanza.contains(QString::fromUtf16(u"to=\"bob\uFFFD@localhost\" id=\"7\uFFFD\"")));
+    EXPECT_TRUE(stanza.contains(QString::fromUtf16(u"<local_id>7\uFFFD</local_id>")));
+    for (QChar c : stanza)
+        EXPECT_GE(c.unicode(), 0x20) << "no control character";
+}
+
 TEST(MessageStanzaTest, ReadsBackWhatWasWritten)
 {
     const QString body = QStringLiteral("x & <y> 😀 \"q\"");
@@ -56,6 +67,8 @@ TEST(MessageExtentTest, ParsesLenientlyAndBuildsInOrder)
                   "<extension><msgType>abc</msgType><create_time></create_time><local_id a='1'>L</local_id>"
                   "<edit_time>12</edit_time></extension>")),
               (MessageExtentData{"L", "", 0, 0, 12}));
+    EXPECT_EQ(MessageExtentXml::parse(QStringLiteral("<extension><local_id note='a>b'>L</local_id></extension>")).localId,
+              "L");
     EXPECT_EQ(MessageExtentXml::build(1, 2, "a&b", 3, "o"),
               "<extension xmlns=\"com.xml.extension\"><local_id>a&amp;b</local_id><offline_id>o</offline_id>"
               "<msgType>3</msgType><create_time>1</create_time><edit_time>2</edit_time></extension>");
@@ -89,6 +102,19 @@ TEST(PushTest, ReadsPushAndMucElements)
     EXPECT_FALSE(XmppStanzas::readPush(QStringLiteral("<iq><push jsonStr='x'/></iq>")));
     EXPECT_FALSE(XmppStanzas::readPush(QStringLiteral("<iq type='get'><ping xmlns='urn:xmpp:ping'/></iq>")));
     EXPECT_FALSE((XmppPushEvent{"", {}}).pushIq());
+}
+
+TEST(XmppUtilsTest, RoomServicesAreDeploymentSettings)
+{
+    EXPECT_EQ(XmppSettings{}.centreRoomService, "center");
+    EXPECT_EQ(XmppSettings{}.groupRoomService, "group");
+    qputenv("MARLOWFEN_CENTER_ROOM_SERVICE", "hall");
+    qputenv("MARLOWFEN_GROUP_ROOM_SERVICE", "rooms");
+    const XmppSettings deployed;
+    qunsetenv("MARLOWFEN_CENTER_ROOM_SERVICE");
+    qunsetenv("MARLOWFEN_GROUP_ROOM_SERVICE");
+    EXPECT_EQ(XmppUtils::buildToJid("center1", deployed), "center1@hall.localhost");
+    EXPECT_EQ(XmppUtils::buildToJid("group7", deployed), "group7@rooms.localhost");
 }
 
 TEST(XmppUtilsTest, AddressRules)

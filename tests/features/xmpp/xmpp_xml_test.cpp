@@ -1,5 +1,8 @@
 #include "features/xmpp/xmpp_xml.h"
 
+#include <QList>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,26 +125,96 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"ts anywhere", "<m><TIME xmlns='urn:xmpp:time'><ts>1700</ts></TIME></m>", "ts",
                                "1700"}));
 
-TEST(ReaderTest, AttrReadsEitherQuoteAndStopsAtTheOther)
+TEST(ReaderTest, AttrReadsTheFirstTagUpToTheOpeningQuote)
 {
-    EXPECT_EQ(xmlAttr(u"<a id=\"x1\"/>", u"id"), "x1");
+    const QString s = QStringLiteral("<presence to='x id=9' from=\"a@localhost/r\"><x type='sub' id='inner'/></presence>");
+    EXPECT_EQ(xmlAttr(s, u"from"), "a@localhost/r");
+    EXPECT_EQ(xmlAttr(s, u"type"), "");
+    EXPECT_EQ(xmlAttr(s, u"id"), "");
     EXPECT_EQ(xmlAttr(u"<a id = 'x1'/>", u"id"), "x1");
-    EXPECT_EQ(xmlAttr(u"<a title=\"it's\"/>", u"title"), "it");
     EXPECT_EQ(xmlAttr(u"<a v='&lt;&amp;&#34;'/>", u"v"), "<&\"");
-    EXPECT_EQ(xmlAttr(u"<a roomid='7'/>", u"id"), "7"); // no boundary in front
+    EXPECT_EQ(xmlAttr(u"<iq title=\"it's\" id='2'>", u"id"), "2");
     EXPECT_EQ(xmlAttr(u"<a/>", u"id"), "");
     EXPECT_EQ(xmlAttr(u"<a id='open", u"id"), "");
 }
 
-TEST(ReaderTest, TagAttrReadsOnlyTheFirstTagWithMatchingQuotes)
+// Member text (todo titles, room names) travels in attribute values, where XML allows a raw ">" and the other
+// kind of quote. Each stanza must be cut whole by the splitter and read by the readers.
+struct QuoteCase {
+    const char* name;
+    QString stanza;
+    QString element; // read with xmlElement, then its attribute
+    QString attr;
+    QString value;
+};
+void PrintTo(const QuoteCase& c, std::ostream* os) { *os << c.name; }
+class QuoteTest : public ::testing::TestWithParam<QuoteCase> {};
+
+TEST_P(QuoteTest, SplitterAndReadersSkipQuotedValues)
 {
-    const QString s = QStringLiteral("<presence to='x id=9' from=\"a@localhost/r\"><x type='sub' id='inner'/></presence>");
-    EXPECT_EQ(xmlTagAttr(s, u"from"), "a@localhost/r");
-    EXPECT_EQ(xmlTagAttr(s, u"type"), "");
-    EXPECT_EQ(xmlTagAttr(s, u"id"), "");
-    EXPECT_EQ(xmlTagAttr(u"<iq id='bind-1' type='result'/>", u"id"), "bind-1");
-    EXPECT_EQ(xmlTagAttr(u"<iq id=\"bind-1\" type=\"error\">", u"type"), "error");
-    EXPECT_EQ(xmlTagAttr(u"<iq title=\"it's\" id='2'>", u"id"), "2");
+    const QuoteCase& c = GetParam();
+    EXPECT_EQ(xmlTakeElement(c.stanza + "<next/>"), std::make_pair(std::optional<QString>(c.stanza), QString("<next/>")));
+    const std::optional<QString> element = xmlElement(c.stanza, c.element);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(xmlAttr(*element, c.attr), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuoteTest,
+    ::testing::Values(
+        QuoteCase{"gt in a single-quoted value",
+                  QString::fromUtf8("<iq type='set'><push type='TTD_Todo' jsonStr='{title§:A -> B}'/></iq>"), "push",
+                  "jsonStr", QString::fromUtf8("{title§:A -> B}")},
+        QuoteCase{"gt in a double-quoted value", "<iq><push type=\"TTD_Todo\" jsonStr=\"a>b\"></push></iq>", "push",
+                  "jsonStr", "a>b"},
+        QuoteCase{"apostrophe inside double quotes",
+                  QString::fromUtf8("<iq><push type='TTD_Team' jsonStr=\"{title§:Tom's list§§id§:7}\"/></iq>"),
+                  "push", "jsonStr", QString::fromUtf8("{title§:Tom's list§§id§:7}")},
+        QuoteCase{"double quotes and gt inside single quotes", "<iq><push type='x' jsonStr='say \"hi\" > bye'/></iq>",
+                  "push", "jsonStr", "say \"hi\" > bye"},
+        QuoteCase{"room names with both quotes", "<iq><muc roomName='a \"b\" > c' naturalName=\"it's > ok\"/></iq>",
+                  "muc", "naturalName", "it's > ok"},
+        QuoteCase{"a value that looks like another attribute",
+                  "<iq><muc naturalName=' manager=\"me\"' manager='boss'/></iq>", "muc", "manager", "boss"},
+        QuoteCase{"a faked attribute that is missing", "<iq><muc naturalName=' manager=\"me\"'/></iq>", "muc",
+                  "manager", ""},
+        QuoteCase{"a longer name ending in the name", "<iq><push xtype='a' type='b'/></iq>", "push", "type", "b"},
+        QuoteCase{"gt in the stanza's own attribute", "<message id='m>1'><body>hi</body></message>", "message", "id",
+                  "m>1"},
+        QuoteCase{"element with a quoted gt holding children", "<iq><push t='>'><x a='</push>'/></push></iq>", "push",
+                  "t", ">"}));
+
+TEST(SplitterResumeTest, ElementFedOneCharacterAtATimeIsTakenWhenComplete)
+{
+    const QStringList stanzas{
+        QString::fromUtf8("<iq type='set'><push type='TTD_Todo' jsonStr='{title§:A -> B}'/></iq>"),
+        "<message id=\"a'>\"><body>x</body><!-- <c> --><![CDATA[</message>]]><e/></message>",
+        "<?xml version='1.0'?>", "<!-- note > -->", "<a\n  b = 'c>'\n/>", "</stream:stream>"};
+    const QList<XmlTake::Kind> kinds{XmlTake::Kind::Element, XmlTake::Kind::Element, XmlTake::Kind::Skipped,
+                                     XmlTake::Kind::Skipped, XmlTake::Kind::Element, XmlTake::Kind::StreamEnd};
+    for (qsizetype i = 0; i < stanzas.size(); ++i) {
+        const QString& stanza = stanzas[i];
+        XmlSplitter splitter;
+        for (qsizetype cut = 1; cut < stanza.size(); ++cut)
+            ASSERT_EQ(splitter.next(QStringView(stanza).left(cut)).kind, XmlTake::Kind::NeedMore) << i << " at " << cut;
+        const XmlTake t = splitter.next(stanza);
+        EXPECT_EQ(t.kind, kinds[i]) << i;
+        if (t.kind != XmlTake::Kind::StreamEnd) {
+            EXPECT_EQ(t.consumed, stanza.size()) << i;
+        }
+    }
+}
+
+TEST(EscapeTest, CharactersXmlDoesNotAllowAreWrittenAsReplacement)
+{
+    const QString bad = QString::fromUtf16(u"a\u0001b") + QChar(0xFFFE) + QChar(0xFFFF) + QChar(0xD800) + QChar(u'c') + QChar(0xDC00) +
+                        QChar(0x1F) + QChar(0);
+    const QString fffd = QString(QChar::ReplacementCharacter);
+    EXPECT_EQ(xmlSanitize(bad), "a" + fffd + "b" + fffd + fffd + fffd + "c" + fffd + fffd + fffd);
+    const QString fine = QString::fromUtf8("tab\tlf\ncr\r 😀 \uE000 \uFFFD");
+    EXPECT_EQ(xmlSanitize(fine), fine);
+    EXPECT_EQ(xmlEscape(u"<\u0001>"), "&lt;" + fffd + "&gt;");
+    EXPECT_EQ(xmlEscapeAttr(u"\"\u0002"), "&quot;" + fffd);
 }
 
 TEST(EscapeTest, EscapesTextAndAttributes)

@@ -112,4 +112,42 @@ TEST(ProsodyInteropTest, LogsInExchangesMessagesAndReconnectsAfterARestart)
     XmppSettings::setShared(XmppSettings{});
 }
 
+// A control character in what a member typed: written as U+FFFD, so Prosody keeps the stream and delivers it.
+TEST(ProsodyInteropTest, BodyWithACharacterXmlDoesNotAllowIsDeliveredWithAReplacement)
+{
+    if (!ProsodyServer::isInstalled())
+        GTEST_SKIP() << "prosody is not installed";
+    FakeClock clock;
+    QStringList log;
+    XmppLog::setSink([&](const QString& line) { log << line; });
+    ProsodyServer::Options options;
+    options.accounts = {{"alice", "alice-pw"}, {"bob", "bob-pw"}};
+    ProsodyServer prosody(StandinServer::freshLoopbackHost(), options);
+    ASSERT_TRUE(prosody.prepare()) << prosody.why().toStdString();
+    ASSERT_TRUE(prosody.start()) << prosody.why().toStdString();
+    XmppSettings settings;
+    settings.extraCaCertificates = {prosody.certificates().ca};
+    XmppSettings::setShared(settings);
+
+    Member alice("alice", "alice-pw", prosody.host(), 1'600'000'000'001);
+    Member bob("bob", "bob-pw", prosody.host(), 1'600'000'000'002);
+    spawn(alice.service->connect(), "alice");
+    spawn(bob.service->connect(), "bob");
+    ASSERT_TRUE(alice.waitConnected()) << log.join('\n').toStdString();
+    ASSERT_TRUE(bob.waitConnected()) << log.join('\n').toStdString();
+
+    ASSERT_TRUE(runVoidTask(alice.service->sendMessage(QString::fromUtf16(u"a\u0001b"), XmppUtils::buildToJid("bob"), {false, "201", 1})));
+    ASSERT_TRUE(runVoidTask(alice.service->sendMessage("after", XmppUtils::buildToJid("bob"), {false, "202", 1})));
+    ASSERT_TRUE(bob.waitMessages(2)) << prosody.logText().toStdString();
+    EXPECT_EQ(bob.messages[0].body, QString::fromUtf16(u"a\uFFFDb"));
+    EXPECT_EQ(bob.messages[1].body, "after");
+    EXPECT_EQ(alice.service->state(), State::connected);
+    EXPECT_FALSE(log.join('\n').contains("not-well-formed"));
+
+    runVoidTask(alice.service->disconnect());
+    runVoidTask(bob.service->disconnect());
+    XmppLog::setSink({});
+    XmppSettings::setShared(XmppSettings{});
+}
+
 } // namespace
