@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"gt in a single-quoted value",
                   QString::fromUtf8("<iq type='set'><push type='TTD_Todo' jsonStr='{title§:A -> B}'/></iq>"), "push",
                   "jsonStr", QString::fromUtf8("{title§:A -> B}")},
-        QuoteCase{"gt in a double-quoted value", "<iq><push type=\"TTD_Todo\" jsonStr=\"a>b\"></push></iq>", "push",
+        QuoteCase{"gt in a double-quoted value", "<iq><push type=\"TTD_Todo\" jsonStr=\"a>b\"/></iq>", "push",
                   "jsonStr", "a>b"},
         QuoteCase{"apostrophe inside double quotes",
                   QString::fromUtf8("<iq><push type='TTD_Team' jsonStr=\"{title§:Tom's list§§id§:7}\"/></iq>"),
@@ -179,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"a faked attribute that is missing", "<iq><muc naturalName=' manager=\"me\"'/></iq>", "muc",
                   "manager", ""},
         QuoteCase{"a longer name ending in the name", "<iq><push xtype='a' type='b'/></iq>", "push", "type", "b"},
-        QuoteCase{"gt in the stanza's own attribute", "<message id='m>1'><body>hi</body></message>", "message", "id",
-                  "m>1"},
+        QuoteCase{"slash and gt in the stanza's own attribute", "<message id='m/>1'><body>hi</body></message>",
+                  "message", "id", "m/>1"},
         QuoteCase{"element with a quoted gt holding children", "<iq><push t='>'><x a='</push>'/></push></iq>", "push",
                   "t", ">"}));
 
