@@ -6,6 +6,8 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
+#include <type_traits>
 
 #include <qcoro/qcorotask.h>
 
@@ -25,20 +27,39 @@ QString errorText(std::exception_ptr error);
 // Runs a step without awaiting it. An error escaping it is never lost: it is reported with the tag.
 void spawn(QCoro::Task<> task, const QString& tag);
 
-// Awaits task, then stops the calling coroutine (by OwnerGone) when owner died meanwhile.
+// Awaits task, then stops the calling coroutine (by OwnerGone) when owner died meanwhile or, given stillWanted, when
+// it says the step is no longer wanted (called only while owner lives). Checked whether the task succeeded or
+// failed: an error that arrives after the owner is gone must not reach a catch block that touches it.
 template <typename T>
-QCoro::Task<T> guarded(QObject* owner, QCoro::Task<T> task)
+QCoro::Task<T> guarded(QObject* owner, QCoro::Task<T> task, std::function<bool()> stillWanted = {})
 {
     QPointer<QObject> alive(owner);
+    const auto ensureWanted = [&alive, &stillWanted] {
+        if (!alive || (stillWanted && !stillWanted()))
+            throw OwnerGone{};
+    };
+    std::exception_ptr error;
     if constexpr (std::is_void_v<T>) {
-        co_await std::move(task);
-        if (!alive)
-            throw OwnerGone{};
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        ensureWanted();
+        if (error)
+            std::rethrow_exception(error);
     } else {
-        T value = co_await std::move(task);
-        if (!alive)
-            throw OwnerGone{};
-        co_return value;
+        std::optional<T> value;
+        try {
+            T result = co_await std::move(task);
+            value.emplace(std::move(result));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        ensureWanted();
+        if (error)
+            std::rethrow_exception(error);
+        co_return std::move(*value);
     }
 }
 

@@ -80,6 +80,8 @@ QCoro::Task<> ChatController::ensureStarted()
         }
         throw;
     }
+    // A log-out, kick-out or crash between storing an outgoing row and its next step left it "sending".
+    co_await failStuckSending(s);
 
     m_messageSubscription = connect(&service, &XmppService::messages, this, [this](const XmppChatMessage& m) {
         spawn(receive(m), QStringLiteral("[Chat] receive"));
@@ -249,11 +251,17 @@ void ChatController::endAccountWork()
     m_confirmingIds.clear();
     m_pendingChecks.clear();
     m_offlineSyncRunning = false;
-    if (m_mediaQueue) {
-        m_mediaQueue->dispose();
-        m_mediaQueue->deleteLater();
-        m_mediaQueue = nullptr;
-    }
+    dropMediaQueue();
+}
+
+void ChatController::dropMediaQueue()
+{
+    if (!m_mediaQueue)
+        return;
+    // Later: a pass of it may be on the stack; its awaits stop once it is gone.
+    m_mediaQueue->dispose();
+    m_mediaQueue->deleteLater();
+    m_mediaQueue = nullptr;
 }
 
 QCoro::Task<> ChatController::clearUserData()
@@ -306,6 +314,9 @@ void ChatController::dispose()
 
 ChatMediaQueue& ChatController::ensureMediaQueue()
 {
+    // A queue made for the member before (e.g. by a retry during the log-out) would never upload for this one.
+    if (m_mediaQueue && m_mediaQueue->account() != AppPrefs::username())
+        dropMediaQueue();
     if (!m_mediaQueue) {
         ChatMediaQueueDeps deps;
         deps.store = m_deps.store;

@@ -152,9 +152,14 @@ private:
     QCoro::Task<> forcedLogout();
     // Ends every step of the current account: delivery checks, the media queue, syncs in flight.
     void endAccountWork();
+    void dropMediaQueue();
     QCoro::Task<> disconnectLogged(QString step);
     void listenToLifecycle(bool on);
 
+    // The creation time in milliseconds, made unique: two sends in one millisecond get ids one apart.
+    QString nextMessageId();
+    // Keeps the id among the busy sends until the returned handle is dropped.
+    std::shared_ptr<void> markSending(const QString& messageId);
     ChatMessage outgoingRow(const QString& chatName, const QString& id, qint64 msgType, const QString& body) const;
     QCoro::Task<> sendDirect(QString chatName, qint64 msgType, QString body);
     QCoro::Task<> sendQueued(ChatMessage row, ChatPendingItem item);
@@ -172,7 +177,8 @@ private:
     QCoro::Task<> checkGaps(Scope scope, int depth, qint64 afterTime = 0);
 
     void setConversations(QList<Conversation> list);
-    QCoro::Task<> fillTitlesAndAvatars(Scope scope, QList<Conversation> list);
+    QCoro::Task<> fillTitlesAndAvatars(Scope scope, quint64 generation, QList<Conversation> list);
+    QCoro::Task<> failStuckSending(Scope scope);
 
     ChatControllerDeps m_deps;
     QList<Conversation> m_conversations;
@@ -182,6 +188,11 @@ private:
     bool m_offlineSyncRunning = false;
     QSet<QString> m_confirmingIds;
     QList<QPair<QString, PendingCheck>> m_pendingChecks;
+    // Outgoing rows between being stored and their next state (or their queue item): not stuck, only busy.
+    QSet<QString> m_sendingIds;
+    qint64 m_lastMessageId = 0;
+    // Bumped by every reload: a title fill of an older list never replaces a newer one.
+    quint64 m_listGeneration = 0;
     QPointer<ChatMediaQueue> m_mediaQueue;
     ConversationListModel* m_model = nullptr;
     quint64 m_session = 0;

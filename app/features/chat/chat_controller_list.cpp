@@ -23,11 +23,12 @@ QCoro::Task<> ChatController::refreshConversations()
     const Scope s = scope();
     QList<Conversation> list = co_await within(s, m_deps.store->getConversations());
     setConversations(list);
-    spawn(fillTitlesAndAvatars(s, std::move(list)), QStringLiteral("[Chat] conversation fill"));
+    const quint64 generation = ++m_listGeneration;
+    spawn(fillTitlesAndAvatars(s, generation, std::move(list)), QStringLiteral("[Chat] conversation fill"));
     notify();
 }
 
-QCoro::Task<> ChatController::fillTitlesAndAvatars(Scope s, QList<Conversation> list)
+QCoro::Task<> ChatController::fillTitlesAndAvatars(Scope s, quint64 generation, QList<Conversation> list)
 {
     try {
         co_await within(s, m_deps.contacts->open());
@@ -78,7 +79,8 @@ QCoro::Task<> ChatController::fillTitlesAndAvatars(Scope s, QList<Conversation> 
         qWarning().noquote() << "[Chat] conversation fill failed: " + QString::fromUtf8(e.what());
         co_return;
     }
-    if (!anyChanged)
+    // A newer reload replaced the list meanwhile (a conversation deleted, a message added): that one wins.
+    if (!anyChanged || generation != m_listGeneration)
         co_return;
     setConversations(std::move(filled));
     notify();

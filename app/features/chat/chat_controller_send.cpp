@@ -48,6 +48,40 @@ QString ChatController::formatDuration(qint64 ms)
         .arg(totalSeconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+std::shared_ptr<void> ChatController::markSending(const QString& messageId)
+{
+    m_sendingIds.insert(messageId);
+    QPointer<ChatController> self(this);
+    return std::shared_ptr<void>(nullptr, [self, messageId](void*) {
+        if (self)
+            self->m_sendingIds.remove(messageId);
+    });
+}
+
+QCoro::Task<> ChatController::failStuckSending(Scope s)
+{
+    QStringList busy = m_sendingIds.values();
+    busy += m_confirmingIds.values();
+    for (const auto& [id, check] : m_pendingChecks)
+        busy << id;
+    try {
+        const qint64 failed = co_await within(s, m_deps.store->failStuckSending(busy));
+        if (failed > 0)
+            qInfo().noquote() << QStringLiteral("[Chat] %1 unsent messages marked failed").arg(failed);
+    } catch (const OwnerGone&) {
+        throw;
+    } catch (const std::exception& e) {
+        // They stay "sending" until the next start; the chat starts all the same.
+        qWarning().noquote() << "[Chat] stuck sends check failed: " + QString::fromUtf8(e.what());
+    }
+}
+
+QString ChatController::nextMessageId()
+{
+    m_lastMessageId = std::max(Clock::instance().nowMs(), m_lastMessageId + 1);
+    return QString::number(m_lastMessageId);
+}
+
 ChatMessage ChatController::outgoingRow(const QString& chatName, const QString& id, qint64 msgType,
                                         const QString& body) const
 {
@@ -90,8 +124,9 @@ QCoro::Task<> ChatController::sendDirect(QString chatName, qint64 msgType, QStri
     if (name.isEmpty())
         co_return;
     const Scope s = scope();
-    const QString id = QString::number(Clock::instance().nowMs());
+    const QString id = nextMessageId();
     const ChatMessage row = outgoingRow(name, id, msgType, body);
+    const auto busy = markSending(id);
     co_await within(s, m_deps.store->saveMessage(row));
     co_await within(s, refreshConversations());
     std::exception_ptr error;
@@ -116,7 +151,7 @@ QCoro::Task<> ChatController::sendImage(QString chatName, QString localPath)
     const QString name = XmppUtils::bareName(chatName);
     if (name.isEmpty())
         co_return;
-    const ChatMessage row = outgoingRow(name, QString::number(Clock::instance().nowMs()), kPicture, localPath);
+    const ChatMessage row = outgoingRow(name, nextMessageId(), kPicture, localPath);
     co_await sendQueued(row, queueItem(row, kPicture, localPath, QStringLiteral("jpg")));
 }
 
@@ -127,7 +162,7 @@ QCoro::Task<> ChatController::sendVoice(QString chatName, QString localPath, QSt
         co_return;
     bool ok = false;
     const qint64 voiceSeconds = seconds.trimmed().toLongLong(&ok);
-    ChatMessage row = outgoingRow(name, QString::number(Clock::instance().nowMs()), kVoice, localPath);
+    ChatMessage row = outgoingRow(name, nextMessageId(), kVoice, localPath);
     row.voiceTime = ok ? voiceSeconds : 0;
     ChatPendingItem item = queueItem(row, kVoice, localPath, QStringLiteral("m4a"));
     item.voiceTime = row.voiceTime;
@@ -140,7 +175,7 @@ QCoro::Task<> ChatController::sendVideo(QString chatName, QString localPath)
     if (name.isEmpty())
         co_return;
     const Scope s = scope();
-    const QString id = QString::number(Clock::instance().nowMs());
+    const QString id = nextMessageId();
     const QString thumb = co_await within(s, videoThumbnail(localPath));
     const QString duration = co_await within(s, videoDuration(localPath));
     const QString body = QStringLiteral("video_path≫") + localPath + QStringLiteral("∯img_path≫") + thumb +
@@ -158,7 +193,7 @@ QCoro::Task<> ChatController::sendLecture(QString chatName, QString localPath, q
     if (name.isEmpty())
         co_return;
     const Scope s = scope();
-    const QString id = QString::number(Clock::instance().nowMs());
+    const QString id = nextMessageId();
     const QString thumb = co_await within(s, videoThumbnail(localPath));
     const QString duration = co_await within(s, videoDuration(localPath));
     const QString shownTitle = title.isEmpty() ? defaultLectureTitle() : title;
@@ -177,6 +212,7 @@ QCoro::Task<> ChatController::sendLecture(QString chatName, QString localPath, q
 QCoro::Task<> ChatController::sendQueued(ChatMessage row, ChatPendingItem item)
 {
     const Scope s = scope();
+    const auto busy = markSending(row.messageId);
     co_await within(s, m_deps.store->saveMessage(row));
     co_await within(s, refreshConversations());
     ChatMediaQueue& queue = ensureMediaQueue();
@@ -189,6 +225,7 @@ QCoro::Task<bool> ChatController::retryFailedMessage(ChatMessage message)
     if (message.state != kFailed)
         co_return false;
     const Scope s = scope();
+    const auto busy = markSending(message.messageId);
     if (co_await within(s, ensureMediaQueue().retryMessage(message)))
         co_return true;
     std::exception_ptr error;

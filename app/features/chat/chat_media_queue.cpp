@@ -155,7 +155,7 @@ QCoro::Task<> ChatMediaQueue::drain()
             if (due.isEmpty() || !mayRun())
                 break;
             const ChatPendingItem& item = due.first();
-            if (m_sentIds.contains(item.id)) {
+            if (item.sent || m_sentIds.contains(item.id)) {
                 // Its stanza already went out; only the row is left to remove.
                 co_await guarded(this, m_deps.store->deletePending(item.id));
                 m_sentIds.remove(item.id);
@@ -179,6 +179,12 @@ QCoro::Task<ChatMediaQueue::Outcome> ChatMediaQueue::process(ChatPendingItem ite
 {
     const bool isGroup = item.chatType == 1;
     QString body = item.content;
+    if (!item.uploaded() && !isLocalFile(item.localPath)) {
+        // Nothing can ever upload it: the message shows as failed at once, and a retry is offered.
+        qWarning().noquote() << QStringLiteral("[MediaQueue] file gone %1").arg(item.id);
+        co_await guarded(this, giveUp(item));
+        co_return Outcome::failed;
+    }
     std::exception_ptr error;
     try {
         if (!item.uploaded()) {
@@ -223,6 +229,13 @@ QCoro::Task<> ChatMediaQueue::finishSent(const ChatPendingItem& item, const QStr
                                     .arg(sent.id, QLatin1String(step), errorText(e));
     };
     try {
+        co_await guarded(this, m_deps.store->markPendingSent(sent.id));
+    } catch (const OwnerGone&) {
+        throw;
+    } catch (...) {
+        logged("marking the queued item sent", std::current_exception());
+    }
+    try {
         co_await guarded(this, m_deps.store->deletePending(sent.id));
         m_sentIds.remove(sent.id);
     } catch (const OwnerGone&) {
@@ -266,11 +279,17 @@ QCoro::Task<> ChatMediaQueue::countFailure(const ChatPendingItem& item, const QS
         else
             co_await guarded(this, m_deps.store->bumpPendingRetry(item.id, n, now)); // not counted, due at once
     } else {
-        co_await guarded(this, m_deps.store->deletePending(item.id));
-        co_await guarded(this, m_deps.host->updateState(item.chatName, item.id, 3));
-        co_await guarded(this, m_deps.host->reloadList());
+        co_await guarded(this, giveUp(item));
     }
     m_backoffMs = std::min(m_backoffMs * 2, kMaxBackoffMs);
+}
+
+QCoro::Task<> ChatMediaQueue::giveUp(const ChatPendingItem& item)
+{
+    const ChatPendingItem it = item;
+    co_await guarded(this, m_deps.store->deletePending(it.id));
+    co_await guarded(this, m_deps.host->updateState(it.chatName, it.id, 3));
+    co_await guarded(this, m_deps.host->reloadList());
 }
 
 QCoro::Task<QString> ChatMediaQueue::upload(const ChatPendingItem& item)

@@ -27,6 +27,8 @@ public:
     virtual QCoro::Task<QList<ChatPendingItem>> duePending() = 0;
     virtual QCoro::Task<> bumpPendingRetry(QString id, qint64 retryCount, qint64 nextAttemptAt) = 0;
     virtual QCoro::Task<> markPendingUploaded(QString id, QString content) = 0;
+    // The stanza went out: a restart must not send it again, even when the row cannot be removed.
+    virtual QCoro::Task<> markPendingSent(QString id) = 0;
     virtual QCoro::Task<> deletePending(QString id) = 0;
 };
 
@@ -110,6 +112,8 @@ public:
     static QHash<QString, QString> parseTvModel(const QString& body);
 
     qint64 backoffMs() const { return m_backoffMs; }
+    // The account the queue was made for; it works for no other.
+    const QString& account() const { return m_account; }
     bool isBusy() const { return m_busy; }
 
 signals:
@@ -123,6 +127,7 @@ private:
     QCoro::Task<Outcome> process(ChatPendingItem item);
     QCoro::Task<QString> upload(const ChatPendingItem& item);
     QCoro::Task<> countFailure(const ChatPendingItem& item, const QString& error);
+    QCoro::Task<> giveUp(const ChatPendingItem& item);
     QCoro::Task<> finishSent(const ChatPendingItem& item, const QString& body);
     void onNetworkChanged();
     bool mayRun() const;
@@ -137,6 +142,7 @@ private:
     TimerHandle m_timer;
     QMetaObject::Connection m_networkConnection;
     QMetaObject::Connection m_lifecycleConnection;
-    // Items whose stanza went out while their row could not be removed: never sent twice.
+    // Items whose stanza went out while their row could be neither marked nor removed: never sent twice in this
+    // run (the row's mark covers restarts).
     QSet<QString> m_sentIds;
 };

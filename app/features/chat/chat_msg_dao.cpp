@@ -29,58 +29,90 @@ const QString kCreatePending = QStringLiteral(
     "create_time INTEGER DEFAULT 0)");
 
 // The conversation list needs, per conversation, its newest message with a body. No index gives one row per
-// conversation without walking all of them, so `chat_last` keeps each conversation's newest row with a body (its
-// time and row id; among rows of one time the last inserted), refreshed by triggers on every change of `chat_msg`
-// (one index seek each); the list then reads each message by row id. Unread counts come from a partial index of
-// the unread rows. All of it is created at every open (IF NOT EXISTS), so any file gets it.
+// conversation without walking all of them, so `chat_latest` keeps each conversation's newest row with a body (its
+// time and message id; among rows of one time the greatest id), refreshed by triggers on every change of
+// `chat_msg` (one index seek each). It names rows by message id, not by SQLite row id, which VACUUM renumbers. A
+// replaced row fires no delete trigger unless recursive triggers are on, so the insert trigger also refreshes a
+// conversation whose newest row was moved away by the replace. Unread counts come from a partial index of the
+// unread rows. All of it is created at every open (IF NOT EXISTS), and rebuilt when it disagrees with `chat_msg`
+// (a file changed by a client without the triggers).
 const QString kNewestWithBody = QStringLiteral(
-    "SELECT x.rowid FROM chat_msg x WHERE x.whos = %1.whos AND x.chat_name = %1.chat_name "
-    "AND x.msg IS NOT NULL AND x.msg <> '' ORDER BY x.create_time DESC, x.rowid DESC LIMIT 1");
+    "SELECT x.message_id FROM chat_msg x WHERE x.whos = %1.whos AND x.chat_name = %1.chat_name "
+    "AND x.msg IS NOT NULL AND x.msg <> '' ORDER BY x.create_time DESC, x.message_id DESC LIMIT 1");
+const QString kHasBody = QStringLiteral(
+    "EXISTS (SELECT 1 FROM chat_msg x WHERE x.whos = %1.whos AND x.chat_name = %1.chat_name "
+    "AND x.msg IS NOT NULL AND x.msg <> '')");
 
 QString refreshConversation(const char* row)
 {
     const QLatin1String r(row);
-    return QStringLiteral("DELETE FROM chat_last WHERE whos = %1.whos AND chat_name = %1.chat_name; "
-                          "INSERT INTO chat_last (whos, chat_name, last_time, last_row) "
-                          "SELECT m.whos, m.chat_name, m.create_time, m.rowid FROM chat_msg m "
-                          "WHERE m.rowid = (%2);")
+    return QStringLiteral("DELETE FROM chat_latest WHERE whos = %1.whos AND chat_name = %1.chat_name; "
+                          "INSERT INTO chat_latest (whos, chat_name, last_time, last_id) "
+                          "SELECT m.whos, m.chat_name, m.create_time, m.message_id FROM chat_msg m "
+                          "WHERE m.whos = %1.whos AND m.message_id = (%2);")
         .arg(r, kNewestWithBody.arg(r));
 }
+
+// Conversations other than NEW's whose newest row was NEW's id before a replace moved it.
+QString refreshMovedAway()
+{
+    const QString moved = QStringLiteral("whos = NEW.whos AND last_id = NEW.message_id AND chat_name <> NEW.chat_name");
+    return QStringLiteral("DELETE FROM chat_latest WHERE %1 AND NOT %2; "
+                          "UPDATE chat_latest SET (last_time, last_id) = (SELECT m.create_time, m.message_id "
+                          "FROM chat_msg m WHERE m.whos = chat_latest.whos AND m.message_id = (%3)) WHERE %1;")
+        .arg(moved, kHasBody.arg(QLatin1String("chat_latest")), kNewestWithBody.arg(QLatin1String("chat_latest")));
+}
+
+const QString kRebuildLatest = QStringLiteral(
+    "INSERT INTO chat_latest (whos, chat_name, last_time, last_id) "
+    "SELECT g.whos, g.chat_name, m.create_time, m.message_id FROM "
+    "(SELECT DISTINCT whos, chat_name FROM chat_msg WHERE msg IS NOT NULL AND msg <> '') g "
+    "JOIN chat_msg m ON m.whos = g.whos AND m.message_id = (%1)").arg(kNewestWithBody.arg(QLatin1String("g")));
+
+// One row when `chat_latest` disagrees with `chat_msg`: a conversation missing or with another newest time, an
+// entry naming a row that is not that conversation's newest with a body, or an entry without any such row.
+const QString kLatestDisagrees = QStringLiteral(
+    "SELECT 1 FROM (SELECT whos, chat_name, MAX(create_time) AS t FROM chat_msg "
+    "WHERE msg IS NOT NULL AND msg <> '' GROUP BY whos, chat_name) g "
+    "LEFT JOIN chat_latest c ON c.whos = g.whos AND c.chat_name = g.chat_name "
+    "LEFT JOIN chat_msg m ON m.whos = c.whos AND m.message_id = c.last_id "
+    "WHERE c.last_time IS NOT g.t OR m.chat_name IS NOT c.chat_name OR m.create_time IS NOT c.last_time "
+    "OR m.msg IS NULL OR m.msg = '' "
+    "UNION ALL SELECT 1 FROM chat_latest c WHERE NOT %1 LIMIT 1").arg(kHasBody.arg(QLatin1String("c")));
 
 QList<DbStatement> conversationIndexStatements()
 {
     return {
-        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_chat_msg_conv_last ON chat_msg (whos, chat_name, create_time) "
-                        "WHERE msg IS NOT NULL AND msg <> ''"),
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_chat_msg_conv_newest ON chat_msg "
+                        "(whos, chat_name, create_time, message_id) WHERE msg IS NOT NULL AND msg <> ''"),
          {}},
         {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_chat_msg_unread ON chat_msg (whos, chat_name) "
                         "WHERE in_or_out = 0 AND state = 1 AND msg IS NOT NULL AND msg <> ''"),
          {}},
-        // Files made while the list kept only times.
+        // Files made while the list kept times only, or named rows by row id.
         {QStringLiteral("DROP TRIGGER IF EXISTS chat_conv_insert"), {}},
         {QStringLiteral("DROP TRIGGER IF EXISTS chat_conv_update"), {}},
         {QStringLiteral("DROP TRIGGER IF EXISTS chat_conv_delete"), {}},
         {QStringLiteral("DROP TABLE IF EXISTS chat_conv"), {}},
-        {QStringLiteral("CREATE TABLE IF NOT EXISTS chat_last (whos TEXT NOT NULL, chat_name TEXT NOT NULL, "
-                        "last_time INTEGER NOT NULL, last_row INTEGER NOT NULL, PRIMARY KEY (whos, chat_name)) "
+        {QStringLiteral("DROP TRIGGER IF EXISTS chat_last_insert"), {}},
+        {QStringLiteral("DROP TRIGGER IF EXISTS chat_last_update"), {}},
+        {QStringLiteral("DROP TRIGGER IF EXISTS chat_last_delete"), {}},
+        {QStringLiteral("DROP TABLE IF EXISTS chat_last"), {}},
+        {QStringLiteral("DROP INDEX IF EXISTS idx_chat_msg_conv_last"), {}},
+        {QStringLiteral("CREATE TABLE IF NOT EXISTS chat_latest (whos TEXT NOT NULL, chat_name TEXT NOT NULL, "
+                        "last_time INTEGER NOT NULL, last_id TEXT NOT NULL, PRIMARY KEY (whos, chat_name)) "
                         "WITHOUT ROWID"),
          {}},
-        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_chat_last_time ON chat_last (whos, last_time DESC)"), {}},
-        {QStringLiteral("CREATE TRIGGER IF NOT EXISTS chat_last_insert AFTER INSERT ON chat_msg BEGIN %1 END")
-             .arg(refreshConversation("NEW")),
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_chat_latest_time ON chat_latest (whos, last_time DESC)"), {}},
+        {QStringLiteral("CREATE TRIGGER IF NOT EXISTS chat_latest_insert AFTER INSERT ON chat_msg BEGIN %1 %2 END")
+             .arg(refreshConversation("NEW"), refreshMovedAway()),
          {}},
-        {QStringLiteral("CREATE TRIGGER IF NOT EXISTS chat_last_update AFTER UPDATE ON chat_msg BEGIN %1 %2 END")
+        {QStringLiteral("CREATE TRIGGER IF NOT EXISTS chat_latest_update AFTER UPDATE OF message_id, chat_name, whos, "
+                        "msg, create_time ON chat_msg BEGIN %1 %2 END")
              .arg(refreshConversation("OLD"), refreshConversation("NEW")),
          {}},
-        {QStringLiteral("CREATE TRIGGER IF NOT EXISTS chat_last_delete AFTER DELETE ON chat_msg BEGIN %1 END")
+        {QStringLiteral("CREATE TRIGGER IF NOT EXISTS chat_latest_delete AFTER DELETE ON chat_msg BEGIN %1 END")
              .arg(refreshConversation("OLD")),
-         {}},
-        // Files whose messages came before the triggers.
-        {QStringLiteral("INSERT INTO chat_last (whos, chat_name, last_time, last_row) "
-                        "SELECT g.whos, g.chat_name, m.create_time, m.rowid FROM "
-                        "(SELECT DISTINCT whos, chat_name FROM chat_msg WHERE msg IS NOT NULL AND msg <> '') g "
-                        "JOIN chat_msg m ON m.rowid = (%1) WHERE NOT EXISTS (SELECT 1 FROM chat_last)")
-             .arg(kNewestWithBody.arg(QLatin1String("g"))),
          {}},
     };
 }
@@ -95,7 +127,7 @@ QString conversationListSql()
     return QStringLiteral(
                "SELECT %1, (SELECT COUNT(*) FROM chat_msg u WHERE u.whos = ?1 AND u.chat_name = c.chat_name "
                "AND u.in_or_out = 0 AND u.state = 1 AND u.msg IS NOT NULL AND u.msg <> '') AS unread "
-               "FROM chat_last c JOIN chat_msg m ON m.rowid = c.last_row AND m.whos = c.whos "
+               "FROM chat_latest c JOIN chat_msg m ON m.message_id = c.last_id AND m.whos = c.whos "
                "AND m.chat_name = c.chat_name WHERE c.whos = ?1 ORDER BY c.last_time DESC")
         .arg(columns.join(QLatin1Char(',')));
 }
@@ -170,11 +202,10 @@ QCoro::Task<> ChatMsgDao::open()
         m_db = Database(); // the store has no database until an open succeeds
         throw;
     }
-    // A replaced row must refresh its old conversation too (recursive triggers). The conversation list reads one
-    // entry per conversation spread over the whole time index: with SQLite's default 2 MB page cache a long
-    // history is read from the file again on every load, so the cache may grow to 16 MB.
+    // The conversation list reads one entry per conversation spread over the whole time index: with SQLite's
+    // default 2 MB page cache a long history is read from the file again on every load, so the cache may grow to
+    // 16 MB.
     const QStringList pragmas = {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA busy_timeout=5000"),
-                                 QStringLiteral("PRAGMA recursive_triggers=ON"),
                                  QStringLiteral("PRAGMA cache_size=-16384")};
     for (const QString& pragma : pragmas) {
         try {
@@ -183,8 +214,25 @@ QCoro::Task<> ChatMsgDao::open()
             // The store works without them.
         }
     }
+    co_await addSentColumn();
     const QList<DbStatement> listSupport = conversationIndexStatements();
     co_await m_db.batch(listSupport);
+    if (!(co_await m_db.query(kLatestDisagrees)).isEmpty()) {
+        const QList<DbStatement> rebuild = {{QStringLiteral("DELETE FROM chat_latest"), {}}, {kRebuildLatest, {}}};
+        co_await m_db.batch(rebuild);
+    }
+}
+
+// Files of other clients and of older runs lack the column; the file's version stays as it is.
+QCoro::Task<> ChatMsgDao::addSentColumn()
+{
+    co_await m_db.execute(kCreatePending);
+    const QList<QVariantMap> columns = co_await m_db.query(QStringLiteral("PRAGMA table_info(chat_pending)"));
+    for (const QVariantMap& column : columns) {
+        if (column.value(QStringLiteral("name")).toString() == u"sent")
+            co_return;
+    }
+    co_await m_db.execute(QStringLiteral("ALTER TABLE chat_pending ADD COLUMN sent INTEGER DEFAULT 0"));
 }
 
 DbStatement ChatMsgDao::insertMessage(const ChatMessage& message, const QString& account)
@@ -350,6 +398,28 @@ QCoro::Task<> ChatMsgDao::markPendingUploaded(QString id, QString content)
     const QString sql = QStringLiteral("UPDATE chat_pending SET stage = 1, content = ? WHERE id = ?");
     const QVariantList args = {content, id};
     co_await db().execute(sql, args);
+}
+
+QCoro::Task<> ChatMsgDao::markPendingSent(QString id)
+{
+    const QString sql = QStringLiteral("UPDATE chat_pending SET sent = 1 WHERE id = ?");
+    const QVariantList args = {id};
+    co_await db().execute(sql, args);
+}
+
+QCoro::Task<qint64> ChatMsgDao::failStuckSending(QStringList busyIds)
+{
+    QStringList marks;
+    QVariantList args = {account()};
+    for (const QString& id : busyIds) {
+        marks << QStringLiteral("?");
+        args << id;
+    }
+    const QString sql = QStringLiteral("UPDATE chat_msg SET state = 3 WHERE whos = ? AND in_or_out = 1 AND state = 2 "
+                                       "AND message_id NOT IN (SELECT id FROM chat_pending) "
+                                       "AND message_id NOT IN (%1)")
+                            .arg(marks.join(QLatin1Char(',')));
+    co_return co_await db().execute(sql, args);
 }
 
 QCoro::Task<> ChatMsgDao::deletePending(QString id)

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -56,11 +57,15 @@ public:
     QCoro::Task<ChatMsgIdPage> getMsgIdsDesc(qint64 time);
     // Newest conversation first; conversations without a non-empty message and blocked peers are left out.
     QCoro::Task<QList<Conversation>> getConversations();
+    // Outgoing rows of the account left "sending" (2) by a log-out or crash become "failed" (3), so a retry is
+    // offered; rows queued in `chat_pending` and the given ids (still being sent or checked) stay. The count.
+    QCoro::Task<qint64> failStuckSending(QStringList busyIds);
 
     QCoro::Task<> savePending(ChatPendingItem item) override;
     QCoro::Task<QList<ChatPendingItem>> duePending() override;
     QCoro::Task<> bumpPendingRetry(QString id, qint64 retryCount, qint64 nextAttemptAt) override;
     QCoro::Task<> markPendingUploaded(QString id, QString content) override;
+    QCoro::Task<> markPendingSent(QString id) override;
     QCoro::Task<> deletePending(QString id) override;
 
 private:
@@ -68,6 +73,7 @@ private:
     static QString account();
     static DbStatement insertMessage(const ChatMessage& message, const QString& account);
     QCoro::Task<ChatMsgIdPage> idPage(QString sql, qint64 time);
+    QCoro::Task<> addSentColumn();
 
     // Names the account's file and refuses user names that could leave the databases folder.
     AccountDatabase m_store{QStringLiteral("chat.db"), schema()};

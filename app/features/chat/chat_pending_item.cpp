@@ -7,7 +7,7 @@ namespace {
 
 // Positions in `chat_pending`.
 enum Column { Id, ChatName, ChatType, MsgType, LocalPath, FileName, ThumbPath, Duration, VoiceTime, Title,
-              LimitTime, Content, Stage, RetryCount, NextAttemptAt, CreateTime };
+              LimitTime, Content, Stage, RetryCount, NextAttemptAt, CreateTime, Sent };
 
 } // namespace
 
@@ -19,7 +19,7 @@ const QStringList& ChatPendingItem::columns()
         QStringLiteral("thumb_path"),  QStringLiteral("duration"),   QStringLiteral("voice_time"),
         QStringLiteral("title"),       QStringLiteral("limit_time"), QStringLiteral("content"),
         QStringLiteral("stage"),       QStringLiteral("retry_count"), QStringLiteral("next_attempt_at"),
-        QStringLiteral("create_time"),
+        QStringLiteral("create_time"), QStringLiteral("sent"),
     };
     return cols;
 }
@@ -45,6 +45,7 @@ ChatPendingItem ChatPendingItem::fromDb(const ChatRow& row)
     item.retryCount = row.integer(RetryCount);
     item.nextAttemptAt = row.integer(NextAttemptAt);
     item.createTime = row.integer(CreateTime);
+    item.sent = row.integer(Sent) != 0;
     return item;
 }
 
@@ -55,7 +56,7 @@ QVariantList ChatPendingItem::toDbValues() const
             chatNonNullText(thumbPath), chatNonNullText(duration), voiceTime,
             chatNonNullText(title),    limitTime,                  chatNonNullText(content),
             stage,                     retryCount,                 nextAttemptAt,
-            createTime};
+            createTime,                qint64(sent ? 1 : 0)};
 }
 
 QVariantMap ChatPendingItem::toDb() const { return ChatRow::toMap(columns(), toDbValues()); }

@@ -25,6 +25,8 @@ struct ChatPendingItem {
     qint64 retryCount = 0;
     qint64 nextAttemptAt = 0;
     qint64 createTime = 0;
+    // The stanza went out; only the row is left to remove. Added after the other clients' columns.
+    bool sent = false;
 
     // The `chat_pending` columns in table order.
     static const QStringList& columns();

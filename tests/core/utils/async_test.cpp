@@ -68,3 +68,57 @@ TEST(GuardedTest, PassesTheValueWhileTheOwnerLives)
     clock.advance(10);
     EXPECT_EQ(reached, 7);
 }
+
+// An error that arrives after the owner died (or the step stopped being wanted) must not reach the caller's catch
+// block: that block may touch the owner.
+TEST(GuardedTest, AnErrorAfterTheOwnerIsGoneStopsTheCoroutineToo)
+{
+    struct Case {
+        const char* name;
+        bool deleteOwner;
+        bool wanted;
+        bool errorReachesCatch;
+    };
+    for (const Case c : {Case{"owner deleted", true, true, false}, Case{"no longer wanted", false, false, false},
+                         Case{"owner alive and wanted", false, true, true}}) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        SinkCapture sink;
+        auto* owner = new QObject;
+        bool wanted = true;
+        int caught = 0;
+        spawn([](QObject* o, bool* w, int* caughtCount) -> QCoro::Task<> {
+            try {
+                co_await guarded(o, failAfter(10), [w] { return *w; });
+            } catch (const OwnerGone&) {
+                throw;
+            } catch (const std::exception&) {
+                ++*caughtCount;
+            }
+        }(owner, &wanted, &caught),
+              QStringLiteral("[Test] guarded"));
+        wanted = c.wanted;
+        if (c.deleteOwner)
+            delete owner;
+        clock.advance(10);
+        EXPECT_EQ(caught, c.errorReachesCatch ? 1 : 0);
+        EXPECT_TRUE(sink.lines.isEmpty());
+        if (!c.deleteOwner)
+            delete owner;
+    }
+}
+
+TEST(GuardedTest, AStepNoLongerWantedStopsAfterASuccessfulAwait)
+{
+    FakeClock clock;
+    QObject owner;
+    bool wanted = true;
+    int reached = 0;
+    spawn([](QObject* o, bool* w, int* r) -> QCoro::Task<> { *r = co_await guarded(o, valueAfter(10, 7), [w] {
+              return *w;
+          }); }(&owner, &wanted, &reached),
+          QStringLiteral("[Test] guarded"));
+    wanted = false;
+    clock.advance(10);
+    EXPECT_EQ(reached, 0);
+}

@@ -14,15 +14,17 @@
 #include "core/storage/database_factory.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
-// An XMPP service that answers at once and records what it was asked.
+// An XMPP service that records what it was asked; it answers at once unless the test closes its gate.
 class FakeXmppService : public XmppService {
 public:
     XmppConnectionState current = XmppConnectionState::disconnected;
@@ -39,6 +41,8 @@ public:
     bool failSends = false;
     int failSendAt = -1;
     bool failDisconnect = false;
+    PauseGate sendPause;
+    PauseGate disconnectPause;
 
     XmppConnectionState state() const override { return current; }
     QCoro::Task<> connect() override
@@ -48,19 +52,19 @@ public:
     }
     QCoro::Task<> disconnect() override
     {
+        co_await disconnectPause.pass();
         ++disconnects;
         current = XmppConnectionState::disconnected;
         if (failDisconnect)
             throw std::runtime_error("socket close failed");
-        co_return;
     }
     QCoro::Task<> sendMessage(QString body, QString to, XmppSendOptions options) override
     {
         const int index = attempts++;
+        co_await sendPause.pass();
         if (failSends || index == failSendAt)
             throw std::runtime_error("XMPP not connected");
         sent << Sent{body, to, options.messageId, options.isGroup, options.msgType};
-        co_return;
     }
     QCoro::Task<> sendPresence() override
     {
@@ -130,10 +134,12 @@ public:
     QMap<QString, User> users;
     QStringList asked;
     QStringList refreshed;
+    PauseGate pause; // held: userOf
 
     QCoro::Task<std::optional<User>> userOf(QString username) override
     {
         asked << username;
+        co_await pause.pass();
         co_return users.contains(username) ? std::optional<User>(users.value(username)) : std::nullopt;
     }
     QCoro::Task<QString> userAvatarOf(QString username) override
@@ -163,6 +169,26 @@ public:
         co_return;
     }
 };
+
+// A step started without waiting for it; `done` once it ended, with its error if any.
+struct StartedTask {
+    bool done = false;
+    std::exception_ptr error;
+};
+
+inline std::shared_ptr<StartedTask> startTask(QCoro::Task<> task)
+{
+    auto state = std::make_shared<StartedTask>();
+    [](std::shared_ptr<StartedTask> s, QCoro::Task<> t) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            s->error = std::current_exception();
+        }
+        s->done = true;
+    }(state, std::move(task));
+    return state;
+}
 
 // A controller over fakes of the network edges and the real chat and contact stores in a folder of the test.
 class ChatControllerTest : public ::testing::Test {
@@ -227,6 +253,29 @@ protected:
     void openStore() { ASSERT_TRUE(runVoidTask(store.open())); }
     std::optional<ChatMessage> row(const QString& id) { return *runTask(store.getByMessageId(id)); }
     void save(const ChatMessage& m) { ASSERT_TRUE(runVoidTask(store.saveMessage(m))); }
+    // An outgoing row of alice's to bob.
+    static ChatMessage outgoing(const QString& id, qint64 state, qint64 msgType = 1, const QString& body = "x")
+    {
+        ChatMessage m;
+        m.messageId = id;
+        m.chatName = QStringLiteral("bob");
+        m.sender = QStringLiteral("alice");
+        m.msgType = msgType;
+        m.msg = body;
+        m.inOrOut = 1;
+        m.state = state;
+        m.createTime = kStart - 1000;
+        return m;
+    }
+    // A picture file of the test.
+    QString pictureFile(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("jpeg");
+        return path;
+    }
     void setInstallTime(qint64 ms)
     {
         runVoidTask(AppPrefs::setValue(QStringLiteral("Intall_Time_alice"), ms));

@@ -432,3 +432,110 @@ TEST(ChatMediaQueueParseTest, ParseTvModel)
     EXPECT_EQ(map.value("a"), "3");
     EXPECT_EQ(map.value("b"), "2");
 }
+
+TEST_F(ChatMediaQueueTest, QueueDestroyedDuringAFailingUploadTouchesNothing)
+{
+    store.rows.insert("p1", picture("p1"));
+    uploader.alwaysFail = true;
+    uploader.pause.close();
+    auto queue = makeQueue();
+    queue->start();
+    ASSERT_EQ(uploader.pause.held(), 1);
+
+    queue.reset(); // the log-out disposes of the queue while the upload runs
+    uploader.pause.open(); // the upload fails now
+
+    EXPECT_EQ(store.rows["p1"].retryCount, 0);
+    EXPECT_EQ(store.rows["p1"].nextAttemptAt, kStart);
+    EXPECT_TRUE(host.states.isEmpty());
+    EXPECT_EQ(host.reloads, 0);
+}
+
+TEST_F(ChatMediaQueueTest, TriggersDuringAPassGiveOneUpload)
+{
+    store.rows.insert("p1", picture("p1"));
+    uploader.pause.close();
+    auto queue = makeQueue();
+    queue->start();
+    ASSERT_EQ(uploader.pause.held(), 1);
+
+    queue->onConnected();
+    queue->didChangeAppLifecycleState(Qt::ApplicationActive);
+    network.set(true);
+    clock.advance(ChatMediaQueue::kTickMs);
+    ASSERT_TRUE(runVoidTask(queue->enqueue(picture("p2", kStart + 1))));
+    EXPECT_EQ(uploader.calls.size(), 1);
+
+    uploader.pause.open();
+    ASSERT_EQ(uploader.calls.size(), 2); // the running pass took the new item too
+    EXPECT_EQ(uploader.calls[0].fileName, "p1.jpg");
+    EXPECT_EQ(uploader.calls[1].fileName, "p2.jpg");
+    ASSERT_EQ(sender.sent.size(), 2);
+    EXPECT_TRUE(store.rows.isEmpty());
+}
+
+// A log-out or an account switch while the upload is being recorded: the stanza is not written.
+TEST_F(ChatMediaQueueTest, StopAfterTheUploadSendsNothing)
+{
+    for (const bool switchAccount : {false, true}) {
+        SCOPED_TRACE(switchAccount ? "another member" : "disposed");
+        store.rows.clear();
+        sender.sent.clear();
+        account = QStringLiteral("alice");
+        store.rows.insert("p1", picture("p1"));
+        uploader.during = [this] { store.pause.close(); }; // holds the write of the upload's result
+        auto queue = makeQueue();
+        queue->start();
+        ASSERT_EQ(store.pause.held(), 1);
+
+        uploader.during = nullptr;
+        if (switchAccount)
+            account = QStringLiteral("carol");
+        else
+            queue->dispose();
+        store.pause.open();
+        EXPECT_TRUE(sender.sent.isEmpty());
+        EXPECT_EQ(store.rows["p1"].stage, 1); // uploaded once: a later pass only sends
+        EXPECT_EQ(store.rows["p1"].retryCount, 0);
+    }
+}
+
+TEST_F(ChatMediaQueueTest, RestartAfterTheStanzaWentOutSendsNothingTwice)
+{
+    store.rows.insert("p1", picture("p1"));
+    store.failDeleteOf = {"p1"};
+    {
+        auto first = makeQueue();
+        first->start(); // sent; the row could not be removed before the app ended
+    }
+    ASSERT_EQ(sender.sent.size(), 1);
+    ASSERT_TRUE(store.rows.contains("p1"));
+
+    store.failDeleteOf.clear();
+    auto second = makeQueue();
+    second->start();
+    EXPECT_EQ(sender.sent.size(), 1);
+    EXPECT_EQ(uploader.calls.size(), 1);
+    EXPECT_FALSE(store.rows.contains("p1"));
+    EXPECT_EQ(host.deliveryChecks, QStringList{"p1"});
+}
+
+TEST_F(ChatMediaQueueTest, ItemWhoseFileVanishedFailsAtOnce)
+{
+    ChatPendingItem item = picture("p1");
+    QFile::remove(item.localPath);
+    store.rows.insert(item.id, item);
+    ChatPendingItem uploaded = picture("p2", kStart + 1); // uploaded before its file went: still sent
+    QFile::remove(uploaded.localPath);
+    uploaded.stage = 1;
+    uploaded.content = QStringLiteral("/srv/p2.jpg");
+    store.rows.insert(uploaded.id, uploaded);
+    auto queue = makeQueue();
+    queue->start();
+
+    EXPECT_TRUE(uploader.calls.isEmpty());
+    EXPECT_TRUE(store.rows.isEmpty());
+    EXPECT_EQ(host.states.value("p1"), 3);
+    ASSERT_EQ(sender.sent.size(), 1);
+    EXPECT_EQ(sender.sent[0].id, "p2");
+}

@@ -211,7 +211,7 @@ TEST_F(ChatMsgDaoTest, ConversationListFollowsEveryChangeOfItsNewestRow)
     EXPECT_EQ(last(), "b1");
     save({message("b1", "bob", 300, "moved")});
     EXPECT_EQ(last(), "b1");
-    save({message("b3", "bob", 300, "same time")}); // of rows at one time, the last stored
+    save({message("b3", "bob", 300, "same time")}); // of rows at one time, the greatest id (the later one)
     EXPECT_EQ(last(), "b3");
     ASSERT_TRUE(runVoidTask(dao.deleteConversation("bob")));
     EXPECT_EQ(last(), "");
@@ -379,4 +379,120 @@ TEST_F(ChatMsgDaoTest, QueuedItemsSurviveARestart)
     ASSERT_EQ(sender.sent.size(), 1);
     EXPECT_EQ(uploader.calls.size(), 2);
     EXPECT_TRUE(runTask(restarted.duePending())->isEmpty());
+}
+
+namespace {
+
+// The conversation list as the two plain queries give it, without the summary table.
+QList<Conversation> plainConversations(const Database& db, const QString& who)
+{
+    const QString newest = QStringLiteral(
+        "SELECT chat_name, MAX(create_time) AS last_time, SUM(in_or_out = 0 AND state = 1) AS unread FROM chat_msg "
+        "WHERE whos = ? AND msg IS NOT NULL AND msg <> '' GROUP BY chat_name");
+    const QVariantList account = {who};
+    const QList<QVariantMap> groups = *runTask(db.query(newest + QStringLiteral(" ORDER BY last_time DESC"), account));
+    const QVariantList twice = {who, who};
+    const QList<QVariantMap> rows = *runTask(db.query(
+        QStringLiteral("SELECT m.* FROM chat_msg m JOIN (%1) g ON m.chat_name = g.chat_name AND "
+                       "m.create_time = g.last_time WHERE m.whos = ? AND m.msg IS NOT NULL AND m.msg <> ''")
+            .arg(newest),
+        twice));
+    QMap<QString, ChatMessage> last;
+    for (const QVariantMap& row : rows)
+        last.insert(row.value("chat_name").toString(), ChatMessage::fromDb(row));
+    QList<Conversation> out;
+    for (const QVariantMap& g : groups) {
+        const QString name = g.value("chat_name").toString();
+        out << Conversation{name, name, QString(), last.value(name), g.value("unread").toLongLong()};
+    }
+    return out;
+}
+
+// What the list shows of each conversation, in order.
+QStringList shown(const QList<Conversation>& list)
+{
+    QStringList out;
+    for (const Conversation& c : list)
+        out << QStringLiteral("%1:%2:%3:%4").arg(c.chatName, c.lastMessage.messageId, c.lastMessage.msg).arg(c.unread);
+    return out;
+}
+
+} // namespace
+
+TEST_F(ChatMsgDaoTest, ConversationListAgreesWithThePlainQueryAfterVacuumAndEditsBehindItsBack)
+{
+    open(dao);
+    save({message("b1", "bob", 100, "one", 0, 1), message("b2", "bob", 200, "two", 0, 1),
+          message("c1", "carol", 150, "hey", 1, 1), message("c2", "carol", 250, "later", 0, 0),
+          message("g1", "devgroup1", 120, "room"), message("d1", "dave", 90, "gone soon")});
+    Database raw = *runTask(Database::open(DbNaming::file("chat.db")));
+    const auto agree = [&](ChatMsgDao& store) {
+        const QStringList plain = shown(plainConversations(raw, QStringLiteral("alice")));
+        EXPECT_EQ(shown(*runTask(store.getConversations())), plain);
+        return plain;
+    };
+    agree(dao);
+
+    // Row ids change under VACUUM once earlier rows are gone.
+    ASSERT_TRUE(runVoidTask(dao.deleteConversation("dave")));
+    runTask(raw.execute("VACUUM"));
+    agree(dao);
+
+    // A replaced row that moves to another conversation refreshes both, without recursive triggers.
+    runTask(raw.execute("PRAGMA recursive_triggers=OFF"));
+    save({message("c2", "bob", 260, "moved")});
+    const QStringList moved = agree(dao);
+    ASSERT_EQ(moved.size(), 3);
+    EXPECT_EQ(moved[0], "bob:c2:moved:2");
+
+    // A client without the triggers changes rows; the next open finds the summary wrong and rebuilds it.
+    for (const char* trigger : {"chat_latest_insert", "chat_latest_update", "chat_latest_delete"})
+        runTask(raw.execute(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger))));
+    runTask(raw.execute("DELETE FROM chat_msg WHERE message_id = 'c2'"));
+    runTask(raw.execute("UPDATE chat_msg SET create_time = 500 WHERE message_id = 'g1'"));
+    runTask(raw.execute("INSERT INTO chat_msg (message_id, chat_name, sender, whos, msg, create_time) "
+                        "VALUES ('e1', 'erin', 'erin', 'alice', 'new', 300)"));
+    runTask(raw.execute("UPDATE chat_latest SET last_time = 1 WHERE chat_name = 'carol'"));
+    ChatMsgDao restarted;
+    open(restarted);
+    const QStringList repaired = agree(restarted);
+    EXPECT_EQ(repaired, (QStringList{"devgroup1:g1:room:0", "erin:e1:new:0", "bob:b2:two:2", "carol:c1:hey:0"}));
+    // The triggers are back.
+    ASSERT_TRUE(runVoidTask(restarted.saveMessage(message("c3", "carol", 900, "newest"))));
+    agree(restarted);
+    runVoidTask(raw.close());
+}
+
+TEST_F(ChatMsgDaoTest, OlderFilesGainTheSentMarkOfQueuedItems)
+{
+    makeOldFile(3);
+    {
+        Database old = *runTask(Database::open(DbNaming::file("chat.db")));
+        runTask(old.execute("CREATE TABLE chat_pending (id TEXT PRIMARY KEY, chat_name TEXT NOT NULL, "
+                            "chat_type INTEGER DEFAULT 0, msg_type INTEGER DEFAULT 0, local_path TEXT DEFAULT '', "
+                            "file_name TEXT DEFAULT '', thumb_path TEXT DEFAULT '', duration TEXT DEFAULT '', "
+                            "voice_time INTEGER DEFAULT 0, title TEXT DEFAULT '', limit_time INTEGER DEFAULT 0, "
+                            "content TEXT DEFAULT '', stage INTEGER DEFAULT 0, retry_count INTEGER DEFAULT 0, "
+                            "next_attempt_at INTEGER DEFAULT 0, create_time INTEGER DEFAULT 0)"));
+        runTask(old.execute("INSERT INTO chat_pending (id, chat_name, create_time) VALUES ('old', 'bob', 1)"));
+        runVoidTask(old.close());
+    }
+    open(dao);
+    ASSERT_TRUE(runVoidTask(dao.savePending(ChatPendingItem{.id = "p1", .chatName = "bob", .createTime = 2})));
+    ASSERT_TRUE(runVoidTask(dao.markPendingSent("p1")));
+
+    ChatMsgDao restarted;
+    open(restarted);
+    const QList<ChatPendingItem> first = *runTask(restarted.duePending());
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first[0].id, "old");
+    EXPECT_FALSE(first[0].sent);
+    ASSERT_TRUE(runVoidTask(restarted.deletePending("old")));
+    const QList<ChatPendingItem> second = *runTask(restarted.duePending());
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_TRUE(second[0].sent);
+
+    Database raw = *runTask(Database::open(DbNaming::file("chat.db")));
+    EXPECT_EQ(runTask(raw.query("PRAGMA user_version"))->first().value("user_version").toInt(), ChatMsgDao::kVersion);
+    runVoidTask(raw.close());
 }

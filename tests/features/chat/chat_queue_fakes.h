@@ -2,6 +2,8 @@
 
 #include "features/chat/chat_media_queue.h"
 
+#include "support/pause_gate.h"
+
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -10,22 +12,26 @@
 #include <deque>
 #include <stdexcept>
 
-// The queue's collaborators as plain in-memory fakes that answer at once.
+// The queue's collaborators as plain in-memory fakes. They answer at once unless the test closes their gate (or
+// gives it a delay on the fake clock): then each call waits there, so a log-out, a trigger or a destroyed queue can
+// land during the await.
 
 class FakePendingStore : public ChatPendingStore {
 public:
     QMap<QString, ChatPendingItem> rows;
     QStringList failDeleteOf; // deletePending of these ids throws
     bool failDue = false;
+    PauseGate pause;
 
     QCoro::Task<> open() override { co_return; }
     QCoro::Task<> savePending(ChatPendingItem item) override
     {
+        co_await pause.pass();
         rows.insert(item.id, item);
-        co_return;
     }
     QCoro::Task<QList<ChatPendingItem>> duePending() override
     {
+        co_await pause.pass();
         if (failDue)
             throw std::runtime_error("disk I/O error");
         const qint64 now = Clock::instance().nowMs();
@@ -40,6 +46,7 @@ public:
     }
     QCoro::Task<> bumpPendingRetry(QString id, qint64 retryCount, qint64 nextAttemptAt) override
     {
+        co_await pause.pass();
         if (rows.contains(id)) {
             rows[id].retryCount = retryCount;
             rows[id].nextAttemptAt = nextAttemptAt;
@@ -48,14 +55,21 @@ public:
     }
     QCoro::Task<> markPendingUploaded(QString id, QString content) override
     {
+        co_await pause.pass();
         if (rows.contains(id)) {
             rows[id].stage = 1;
             rows[id].content = content;
         }
-        co_return;
+    }
+    QCoro::Task<> markPendingSent(QString id) override
+    {
+        co_await pause.pass();
+        if (rows.contains(id))
+            rows[id].sent = true;
     }
     QCoro::Task<> deletePending(QString id) override
     {
+        co_await pause.pass();
         if (failDeleteOf.contains(id))
             throw std::runtime_error("database is locked");
         rows.remove(id);
@@ -73,10 +87,12 @@ public:
     std::deque<bool> outcomes;
     bool alwaysFail = false;
     std::function<void()> during; // runs inside an upload (e.g. the network drops meanwhile)
+    PauseGate pause;              // the outcome is taken when the call passes it
 
     QCoro::Task<QString> uploadMedia(QString localPath, QString fileName, QString type, QString duration) override
     {
         calls << Call{localPath, fileName, type, duration, {}, {}};
+        co_await pause.pass();
         next();
         co_return QStringLiteral("/srv/") + fileName;
     }
@@ -84,6 +100,7 @@ public:
                                                QString videoPath) override
     {
         calls << Call{videoPath, {}, QStringLiteral("video"), duration, baseName, thumbPath};
+        co_await pause.pass();
         next();
         co_return VideoUploadResult{QStringLiteral("/srv/") + baseName + QStringLiteral(".mp4"),
                                     QStringLiteral("/srv/") + baseName + QStringLiteral(".jpg"),
@@ -114,14 +131,18 @@ public:
         bool isGroup;
     };
     bool connected = true;
+    bool failSends = false; // taken when the call passes the gate
     QList<Sent> sent;
+    PauseGate pause;
 
     bool isConnected() const override { return connected; }
     QCoro::Task<> sendMessage(QString body, QString chatName, qint64 msgType, QString messageId,
                               bool isGroup) override
     {
+        co_await pause.pass();
+        if (failSends)
+            throw std::runtime_error("XMPP not connected");
         sent << Sent{body, chatName, msgType, messageId, isGroup};
-        co_return;
     }
 };
 
