@@ -1,42 +1,97 @@
 #!/bin/sh
-# Start-up of the real program, measured from outside: time from process start to the first frame of the first
-# page (the login page for a member who is not logged in) and resident memory once it shows, over several runs.
-# Usage: bench/startup_bench.sh [build dir, default build/dev] [runs, default 7]
+# Start-up of the real program against the floor, measured from outside: the client to the first frame of the
+# login page (a member who is not logged in) and an empty Qt Quick window (bench/startup_floor.cpp), run
+# alternately, each run under a fresh Xvfb and a fresh HOME. Per program: time from process start to the first
+# frame, resident memory a while after it, and the shared libraries mapped then; medians and the client's ratios.
+# A benchmark, not a test: it never fails on a figure.
+# Usage: bench/startup_bench.sh [build dir, default build/dev] [runs, default 7] [settle seconds, default 3]
 set -eu
 BUILD=${1:-build/dev}
 RUNS=${2:-7}
-exec python3 - "$BUILD/bin/Marlowfen" "$RUNS" <<'PY'
+SETTLE=${3:-3}
+exec python3 - "$BUILD/bin/Marlowfen" "$BUILD/bench/startup_floor" "$RUNS" "$SETTLE" <<'PY'
 import os, signal, statistics, subprocess, sys, tempfile, time
 
-program, runs = sys.argv[1], int(sys.argv[2])
-frames, rss = [], []
+client, floor, runs, settle = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
+for program in (client, floor):
+    if not os.access(program, os.X_OK):
+        sys.exit(f"no program {program}: build it first")
+
+
+def start_xvfb():
+    """A fresh X server; gives it and its display once it accepts clients."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as announced:
+        display = announced.readline().strip()
+    if not display:
+        xvfb.kill()
+        sys.exit("Xvfb did not start")
+    return xvfb, ":" + display
+
+
+def mapped_libraries(pid):
+    with open(f"/proc/{pid}/maps") as maps:
+        return len({line.split()[-1] for line in maps if ".so" in line.rsplit("/", 1)[-1]})
+
+
+def resident_mib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return next(int(l.split()[1]) for l in status if l.startswith("VmRSS:")) / 1024
+
+
+def run_once(program):
+    xvfb, display = start_xvfb()
+    try:
+        with tempfile.TemporaryDirectory() as home:
+            env = dict(os.environ, QT_QPA_PLATFORM="xcb", DISPLAY=display, HOME=home,
+                       XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share",
+                       XDG_CACHE_HOME=home + "/.cache", XDG_RUNTIME_DIR=home)
+            start = time.monotonic()
+            proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            seen = None
+            for line in proc.stderr:
+                if b"[Startup] first frame" in line:
+                    seen = time.monotonic() - start
+                    break
+            if seen is None:
+                sys.exit(f"{program} ended before its first frame")
+            # Resident memory once the page shows and the start-up work has settled.
+            time.sleep(settle)
+            figures = (seen * 1000, resident_mib(proc.pid), mapped_libraries(proc.pid))
+            proc.send_signal(signal.SIGTERM)
+            proc.stderr.read()
+            proc.wait(30)
+            return figures
+    finally:
+        xvfb.terminate()
+        xvfb.wait(30)
+
+
+results = {client: [], floor: []}
 for _ in range(runs):
-    with tempfile.TemporaryDirectory() as home:
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_BACKEND="software", HOME=home,
-                   XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share")
-        start = time.monotonic()
-        proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        seen = None
-        for line in proc.stderr:
-            if b"[Startup] first frame" in line:
-                seen = time.monotonic() - start
-                break
-        if seen is None:
-            sys.exit("the program ended before its first frame")
-        # Resident memory once the page shows and the start-up work has settled.
-        time.sleep(1.0)
-        with open(f"/proc/{proc.pid}/status") as status:
-            kb = next(int(l.split()[1]) for l in status if l.startswith("VmRSS:"))
-        proc.send_signal(signal.SIGTERM)
-        proc.stderr.read()
-        proc.wait(30)
-        frames.append(seen * 1000)
-        rss.append(kb / 1024)
+    for program in (client, floor):
+        results[program].append(run_once(program))
 
-def describe(values, unit):
-    return f"median {statistics.median(values):.1f} {unit}, min {min(values):.1f}, max {max(values):.1f}"
 
-print(f"runs: {runs}")
-print(f"process start to first frame of the login page: {describe(frames, 'ms')}")
-print(f"resident memory after start: {describe(rss, 'MiB')}")
+def medians(program):
+    return [statistics.median(column) for column in zip(*results[program])]
+
+
+def spread(program, index, unit):
+    values = [r[index] for r in results[program]]
+    return f"median {statistics.median(values):.1f} {unit} (min {min(values):.1f}, max {max(values):.1f})"
+
+
+print(f"runs: {runs} each, alternately, a fresh Xvfb and HOME per run; memory {settle:g} s after the first frame")
+for name, program in (("client to the login page", client), ("empty Qt Quick window", floor)):
+    print(f"{name}:")
+    print(f"  process start to first frame: {spread(program, 0, 'ms')}")
+    print(f"  resident memory: {spread(program, 1, 'MiB')}")
+    print(f"  shared libraries mapped: {spread(program, 2, '')}")
+(c_ms, c_mib, c_libs), (f_ms, f_mib, f_libs) = medians(client), medians(floor)
+print(f"ratio client / empty window: time {c_ms / f_ms:.2f}x, memory {c_mib / f_mib:.2f}x "
+      f"(+{c_mib - f_mib:.1f} MiB), shared libraries {c_libs:.0f} / {f_libs:.0f}")
 PY

@@ -1,8 +1,12 @@
 #include "host_program.h"
 
+#include "support/media_fixtures.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -83,6 +87,39 @@ TEST(HostProcessTest, RunsUntilTheWindowClosesThenEndsWithZero)
     ASSERT_TRUE(host.waitForFinished(30000));
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.exitCode(), 0) << host.readAll().toStdString();
+}
+
+// The media module lies beside the app library, but the login page needs none of it: nothing of the video, audio
+// or codec stacks is mapped when the first page shows.
+TEST(HostProcessTest, FirstPageShowsWithoutTheMediaStackMapped)
+{
+    QTemporaryDir home;
+    QProcess host;
+    host.setProcessEnvironment(offscreenEnvironment(home.path()));
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(kBinDir + QStringLiteral("/Marlowfen"), {});
+    ASSERT_TRUE(host.waitForStarted(30000));
+    QByteArray output;
+    // The first frame may come before the host is ready for a termination request: wait for both.
+    const auto shown = [&] {
+        return output.contains("[Startup] first frame") && output.contains("[Host] root view ready");
+    };
+    while (!shown() && host.waitForReadyRead(30000))
+        output += host.readAll();
+    ASSERT_TRUE(shown()) << output.toStdString();
+
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(host.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    QSet<QString> mapped;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        mapped.insert(QFileInfo(QString::fromUtf8(line.split(' ').last())).fileName());
+    EXPECT_TRUE(mapped.contains(QStringLiteral("libapp.so")));
+    for (const QString& library : mapped)
+        EXPECT_FALSE(MediaFixtures::isMediaStackLibrary(library)) << library.toStdString();
+
+    ::kill(static_cast<pid_t>(host.processId()), SIGTERM);
+    ASSERT_TRUE(host.waitForFinished(30000));
+    EXPECT_EQ(host.exitCode(), 0);
 }
 
 TEST(HostProgramTest, ArgumentsAfterTheProgramPathArriveAsUtf8InOrder)

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace MediaFixtures {
 
 QString makeClip(const QString& folder, const QString& name, double seconds, int width, int height)
@@ -18,6 +20,19 @@ QString makeClip(const QString& folder, const QString& name, double seconds, int
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0 || !QFileInfo(path).isFile())
         return {};
     return path;
+}
+
+bool isMediaStackLibrary(const QString& fileName)
+{
+    static const QStringList prefixes = {
+        QStringLiteral("libmedia."),     QStringLiteral("libmpv."),       QStringLiteral("libQt6Multimedia"),
+        QStringLiteral("libavcodec."),   QStringLiteral("libavformat."),  QStringLiteral("libavutil."),
+        QStringLiteral("libavfilter."),  QStringLiteral("libavdevice."),  QStringLiteral("libswscale."),
+        QStringLiteral("libswresample."), QStringLiteral("libpostproc."), QStringLiteral("libpulse"),
+        QStringLiteral("libasound."),    QStringLiteral("libva."),        QStringLiteral("libva-"),
+        QStringLiteral("libvdpau."),     QStringLiteral("libgst"),        QStringLiteral("libplacebo."),
+        QStringLiteral("libass.")};
+    return std::any_of(prefixes.begin(), prefixes.end(), [&](const QString& p) { return fileName.startsWith(p); });
 }
 
 } // namespace MediaFixtures

@@ -81,6 +81,6 @@ ChatControllerDeps ChatControllerDeps::forApp(XmppService* service)
     deps.makeThumbnail = [](QString videoPath) {
         return VideoThumbnailer::make(std::move(videoPath), VideoThumbnailer::defaultFolder());
     };
-    deps.videoDurationMs = &VideoEngines::durationOf;
+    deps.videoDurationMs = [](QString videoPath) { return VideoEngines::durationOf(std::move(videoPath)); };
     return deps;
 }

@@ -239,8 +239,7 @@ protected:
                 throw std::runtime_error("preference file is read-only");
             co_return;
         };
-        deps.makeThumbnail = [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("/tmp/thumb.jpg"); };
-        deps.videoDurationMs = [](QString) -> QCoro::Task<qint64> { co_return 75'400; };
+        wireMedia(deps);
         controller = std::make_unique<ChatController>(std::move(deps));
         QObject::connect(controller.get(), &ChatController::changed, [this] { ++notifications; });
     }
@@ -248,6 +247,13 @@ protected:
     {
         controller.reset();
         shutdownDatabases();
+    }
+
+    // The thumbnail and duration of videos; fixtures that send real videos wire the media module instead.
+    virtual void wireMedia(ChatControllerDeps& deps)
+    {
+        deps.makeThumbnail = [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("/tmp/thumb.jpg"); };
+        deps.videoDurationMs = [](QString) -> QCoro::Task<qint64> { co_return 75'400; };
     }
 
     void openStore() { ASSERT_TRUE(runVoidTask(store.open())); }

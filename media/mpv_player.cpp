@@ -1,4 +1,4 @@
-#include "features/media/mpv_player.h"
+#include "mpv_player.h"
 
 #include <QUrl>
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+// What the media module (data/libmedia.so) offers the app: everything that needs libmpv or Qt Multimedia. The
+// module is loaded on first use (MediaModuleLoader), so the app starts without the video and audio stacks.
+class MediaModule {
+public:
+    virtual ~MediaModule() = default;
+
+    // The length of a local video file in milliseconds; zero when none is reported in time.
+    virtual QCoro::Task<qint64> durationOf(QString path) = 0;
+    // A JPEG of an early frame of the video in outputFolder, at most maxEdge pixels on its longer side; its path.
+    // Throws when the video cannot be read or gives no frame.
+    virtual QCoro::Task<QString> makeThumbnail(QString videoPath, QString outputFolder, int maxEdge) = 0;
+};
+
+// The module's one exported function: the module's instance, which lives as long as the process.
+using MediaModuleEntry = MediaModule* (*)();
+inline constexpr const char* kMediaModuleEntrySymbol = "marlowfen_media_module";

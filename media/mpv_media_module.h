@@ -1,0 +1,13 @@
+#pragma once
+
+#include "features/media/media_module.h"
+
+// The media module's work done with libmpv: a fresh player per call, released in every case.
+class MpvMediaModule final : public MediaModule {
+public:
+    static constexpr qint64 kDurationWaitMs = 5000;
+    static constexpr qint64 kFrameWaitMs = 10000;
+
+    QCoro::Task<qint64> durationOf(QString path) override;
+    QCoro::Task<QString> makeThumbnail(QString videoPath, QString outputFolder, int maxEdge) override;
+};
