@@ -48,7 +48,10 @@ def run_once(program):
         with tempfile.TemporaryDirectory() as home:
             env = dict(os.environ, QT_QPA_PLATFORM="xcb", DISPLAY=display, HOME=home,
                        XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share",
-                       XDG_CACHE_HOME=home + "/.cache", XDG_RUNTIME_DIR=home)
+                       XDG_CACHE_HOME=home + "/.cache", XDG_RUNTIME_DIR=home,
+                       # A fresh home has no server host, so the login page asks the geolocation services:
+                       # a closed loopback port here, never the public ones.
+                       MARLOWFEN_GEO_SERVICE_1="http://127.0.0.1:9/", MARLOWFEN_GEO_SERVICE_2="http://127.0.0.1:9/")
             start = time.monotonic()
             proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             seen = None
