@@ -2,7 +2,8 @@
 # Start-up of the real program against the floor, measured from outside: the client to the first frame of the
 # login page (a member who is not logged in) and an empty Qt Quick window (bench/startup_floor.cpp), run
 # alternately, each run under a fresh Xvfb and a fresh HOME. Per program: time from process start to the first
-# frame, resident memory a while after it, and the shared libraries mapped then; medians and the client's ratios.
+# frame, the CPU time spent by then (all threads; steadier than the wall clock on a busy machine), resident memory a
+# while after it, and the shared libraries mapped then; medians and the client's ratios.
 # A benchmark, not a test: it never fails on a figure.
 # Usage: bench/startup_bench.sh [build dir, default build/dev] [runs, default 7] [settle seconds, default 3]
 set -eu
@@ -37,6 +38,13 @@ def mapped_libraries(pid):
         return len({line.split()[-1] for line in maps if ".so" in line.rsplit("/", 1)[-1]})
 
 
+def cpu_ms(pid):
+    # utime and stime, in clock ticks, follow the command name, which may hold blanks.
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
+
+
 def resident_mib(pid):
     with open(f"/proc/{pid}/status") as status:
         return next(int(l.split()[1]) for l in status if l.startswith("VmRSS:")) / 1024
@@ -48,19 +56,23 @@ def run_once(program):
         with tempfile.TemporaryDirectory() as home:
             env = dict(os.environ, QT_QPA_PLATFORM="xcb", DISPLAY=display, HOME=home,
                        XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share",
-                       XDG_CACHE_HOME=home + "/.cache", XDG_RUNTIME_DIR=home)
+                       XDG_CACHE_HOME=home + "/.cache", XDG_RUNTIME_DIR=home,
+                       # A fresh home has no server host, so the login page asks the geolocation services:
+                       # a closed loopback port here, never the public ones.
+                       MARLOWFEN_GEO_SERVICE_1="http://127.0.0.1:9/", MARLOWFEN_GEO_SERVICE_2="http://127.0.0.1:9/")
             start = time.monotonic()
             proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             seen = None
             for line in proc.stderr:
                 if b"[Startup] first frame" in line:
                     seen = time.monotonic() - start
+                    cpu = cpu_ms(proc.pid)
                     break
             if seen is None:
                 sys.exit(f"{program} ended before its first frame")
             # Resident memory once the page shows and the start-up work has settled.
             time.sleep(settle)
-            figures = (seen * 1000, resident_mib(proc.pid), mapped_libraries(proc.pid))
+            figures = (seen * 1000, cpu, resident_mib(proc.pid), mapped_libraries(proc.pid))
             proc.send_signal(signal.SIGTERM)
             proc.stderr.read()
             proc.wait(30)
@@ -89,9 +101,10 @@ print(f"runs: {runs} each, alternately, a fresh Xvfb and HOME per run; memory {s
 for name, program in (("client to the login page", client), ("empty Qt Quick window", floor)):
     print(f"{name}:")
     print(f"  process start to first frame: {spread(program, 0, 'ms')}")
-    print(f"  resident memory: {spread(program, 1, 'MiB')}")
-    print(f"  shared libraries mapped: {spread(program, 2, '')}")
-(c_ms, c_mib, c_libs), (f_ms, f_mib, f_libs) = medians(client), medians(floor)
-print(f"ratio client / empty window: time {c_ms / f_ms:.2f}x, memory {c_mib / f_mib:.2f}x "
-      f"(+{c_mib - f_mib:.1f} MiB), shared libraries {c_libs:.0f} / {f_libs:.0f}")
+    print(f"  CPU time by the first frame: {spread(program, 1, 'ms')}")
+    print(f"  resident memory: {spread(program, 2, 'MiB')}")
+    print(f"  shared libraries mapped: {spread(program, 3, '')}")
+(c_ms, c_cpu, c_mib, c_libs), (f_ms, f_cpu, f_mib, f_libs) = medians(client), medians(floor)
+print(f"ratio client / empty window: time {c_ms / f_ms:.2f}x, CPU time {c_cpu / f_cpu:.2f}x, "
+      f"memory {c_mib / f_mib:.2f}x (+{c_mib - f_mib:.1f} MiB), shared libraries {c_libs:.0f} / {f_libs:.0f}")
 PY

@@ -2,8 +2,17 @@
 
 #include <QNetworkInformation>
 
-QtConnectivity::QtConnectivity()
+QtConnectivity::QtConnectivity() = default;
+
+QtConnectivity::~QtConnectivity() = default;
+
+// The backend is a plug-in that asks the system's network service: loaded when connectivity is first wanted, so the
+// login page starts without it.
+void QtConnectivity::ensureBackend()
 {
+    if (m_backendLoaded)
+        return;
+    m_backendLoaded = true;
     if (!QNetworkInformation::instance())
         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     if (auto* info = QNetworkInformation::instance()) {
@@ -14,11 +23,17 @@ QtConnectivity::QtConnectivity()
     }
 }
 
-QtConnectivity::~QtConnectivity() = default;
+QCoro::Task<Connectivity::Status> QtConnectivity::check()
+{
+    ensureBackend();
+    co_return current();
+}
 
-QCoro::Task<Connectivity::Status> QtConnectivity::check() { co_return current(); }
-
-void QtConnectivity::setListener(std::function<void(Status)> listener) { m_listener = std::move(listener); }
+void QtConnectivity::setListener(std::function<void(Status)> listener)
+{
+    m_listener = std::move(listener);
+    ensureBackend();
+}
 
 Connectivity::Status QtConnectivity::current() const
 {

@@ -14,8 +14,10 @@ public:
     void setListener(std::function<void(Status)> listener) override;
 
 private:
+    void ensureBackend();
     Status current() const;
 
+    bool m_backendLoaded = false;
     QObject m_context;
     std::function<void(Status)> m_listener;
 };

@@ -25,6 +25,9 @@ QProcessEnvironment offscreenEnvironment(const QString& home)
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    // A fresh home has no server host: the login page asks the geolocation services, here a closed loopback port.
+    env.insert(QStringLiteral("MARLOWFEN_GEO_SERVICE_1"), QStringLiteral("http://127.0.0.1:9/"));
+    env.insert(QStringLiteral("MARLOWFEN_GEO_SERVICE_2"), QStringLiteral("http://127.0.0.1:9/"));
     return env;
 }
 
