@@ -232,8 +232,7 @@ QCoro::Task<bool> IoSocketTransport::startTls()
     m_proceedWake = XmppWake();
     XmppWake proceed = m_proceedWake;
     const QString request = XmppStanzas::startTls();
-    co_await send(request);
-    ensureAlive(self);
+    co_await guarded(this, send(request));
     TimerHandle proceedLimit = proceed.limit(m_settings.proceedTimeoutMs);
     const XmppWakeReason proceedReason = co_await proceed.wait();
     proceedLimit.cancel();

@@ -117,8 +117,7 @@ QCoro::Task<> SocketXmppService::attempt(quint64 generation, QString user)
     auto* transport = new IoSocketTransport(host, m_settings, this);
     m_transport = transport;
     QPointer<XmppTransport> guard(transport);
-    co_await transport->connect();
-    ensureAlive(self);
+    co_await guarded(this, transport->connect());
     if (generation != m_generation || !guard)
         throw XmppAbandoned();
 
@@ -154,11 +153,9 @@ QCoro::Task<> SocketXmppService::attempt(quint64 generation, QString user)
 
 QCoro::Task<> SocketXmppService::sendOn(quint64 generation, QPointer<XmppTransport> transport, QString text)
 {
-    const QPointer<QObject> self(this);
     if (!transport || generation != m_generation)
         throw XmppAbandoned();
-    co_await transport->send(text);
-    ensureAlive(self);
+    co_await guarded(this, transport->send(text));
     if (generation != m_generation)
         throw XmppAbandoned();
 }
@@ -194,7 +191,6 @@ QCoro::Task<> SocketXmppService::handshake(quint64 generation, QPointer<XmppTran
 {
     // Every argument of an awaited call is a named local: temporaries inside co_await expressions are not safe
     // with every compiler we build with.
-    const QPointer<QObject> self(this);
     const QString port = QString::number(m_settings.port);
     const QString openStream = XmppStanzas::openStream(m_settings.domain);
     const Test hasFeatures = [](const QString& s) { return s.contains(u"features"); };

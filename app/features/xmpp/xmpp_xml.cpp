@@ -44,35 +44,38 @@ XmlTake XmlSplitter::next(QStringView b)
                 m_pos = n;
                 return take(XmlTake::Kind::NeedMore, 0);
             }
-            const QStringView at = b.mid(lt);
-            auto startsLike = [&](QStringView opener) {
-                return at.size() < opener.size() ? opener.startsWith(at) : at.startsWith(opener);
-            };
-            const bool undecided = at.size() < 2 || (at.size() < 4 && startsLike(u"<!--")) ||
-                                   (at.size() < 9 && startsLike(u"<![CDATA["));
-            if (undecided) {
-                m_pos = lt;
-                return take(XmlTake::Kind::NeedMore, 0);
-            }
             m_itemStart = lt;
-            if (at.startsWith(u"<!--")) {
-                m_item = Item::Comment;
-                m_scan = lt + 4;
-            } else if (at.startsWith(u"<![CDATA[")) {
-                if (m_depth == 0) {
-                    reset();
-                    return take(XmlTake::Kind::Broken, 0); // character data outside any element
+            m_item = Item::Tag;
+            m_tagPart = TagPart::Start;
+            m_scan = lt + 1;
+            m_quote = 0;
+            const bool plainTag = lt + 1 < n && (isNameChar(b[lt + 1]) || b[lt + 1] == u'/');
+            if (!plainTag) {
+                const QStringView at = b.mid(lt);
+                auto startsLike = [&](QStringView opener) {
+                    return at.size() < opener.size() ? opener.startsWith(at) : at.startsWith(opener);
+                };
+                const bool undecided = at.size() < 2 || (at.size() < 4 && startsLike(u"<!--")) ||
+                                       (at.size() < 9 && startsLike(u"<![CDATA["));
+                if (undecided) {
+                    m_item = Item::None;
+                    m_pos = lt;
+                    return take(XmlTake::Kind::NeedMore, 0);
                 }
-                m_item = Item::CData;
-                m_scan = lt + 9;
-            } else if (at.startsWith(u"<?")) {
-                m_item = Item::Instruction;
-                m_scan = lt + 2;
-            } else {
-                m_item = Item::Tag;
-                m_tagPart = TagPart::Start;
-                m_scan = lt + 1;
-                m_quote = 0;
+                if (at.startsWith(u"<!--")) {
+                    m_item = Item::Comment;
+                    m_scan = lt + 4;
+                } else if (at.startsWith(u"<![CDATA[")) {
+                    if (m_depth == 0) {
+                        reset();
+                        return take(XmlTake::Kind::Broken, 0); // character data outside any element
+                    }
+                    m_item = Item::CData;
+                    m_scan = lt + 9;
+                } else if (at.startsWith(u"<?")) {
+                    m_item = Item::Instruction;
+                    m_scan = lt + 2;
+                }
             }
         }
 
