@@ -147,9 +147,10 @@ TEST_F(ChatControllerTest, SendsInOneMillisecondGetIdsOfTheirOwn)
     ASSERT_TRUE(runVoidTask(controller->sendImage("bob", "/tmp/a.jpg")));
     ASSERT_TRUE(runVoidTask(controller->sendImage("bob", "/tmp/b.jpg")));
     EXPECT_EQ(row(QString::number(kStart))->msg, "/tmp/a.jpg");
-    const ChatMessage secondRow = *row(QString::number(kStart + 1));
-    EXPECT_EQ(secondRow.msg, "/tmp/b.jpg");
-    EXPECT_EQ(secondRow.createTime, kStart + 1);
+    const std::optional<ChatMessage> secondRow = row(QString::number(kStart + 1));
+    ASSERT_TRUE(secondRow);
+    EXPECT_EQ(secondRow->msg, "/tmp/b.jpg");
+    EXPECT_EQ(secondRow->createTime, kStart + 1);
     clock.setNow(kStart + 10);
     const QList<ChatPendingItem> first = *runTask(store.duePending());
     ASSERT_TRUE(runVoidTask(store.deletePending(QString::number(kStart))));
