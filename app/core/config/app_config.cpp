@@ -1,7 +1,5 @@
 #include "core/config/app_config.h"
 
-#include "core/storage/app_prefs.h"
-
 namespace {
 
 QString setting(const char* variable, const char* builtIn)
@@ -31,5 +29,3 @@ QString AppConfig::resourceUrl(const QString& host, const QString& path)
 QString AppConfig::chinaHost() { return setting("MARLOWFEN_CHINA_HOST", "cn.marlowfen.example"); }
 
 QString AppConfig::overseasHost() { return setting("MARLOWFEN_OVERSEAS_HOST", "global.marlowfen.example"); }
-
-QString AppConfig::serverHostOrDefault() { return AppPrefs::serverHost().value_or(chinaHost()); }

@@ -18,8 +18,6 @@ public:
     // The host for members in mainland China, Hong Kong, Macao and Taiwan; the default wherever none is stored.
     static QString chinaHost();
     static QString overseasHost();
-    // The stored server host, or the China host when none is stored.
-    static QString serverHostOrDefault();
 
 private:
     AppConfig() = delete;
