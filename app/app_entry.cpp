@@ -59,6 +59,7 @@ extern "C" Q_DECL_EXPORT int marlowfen_app_main(QQmlEngine* engine, QQuickWindow
     if (!engine || !window)
         return fail(QStringLiteral("no engine or window"));
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    AppWiring::install(engine, AppWiring::forApp());
 
     StartupSteps steps = AppWiring::startupSteps();
     steps.runRootView = [engine, window] { return buildRootView(engine, window); };

@@ -1,7 +1,5 @@
 #include "core/config/app_config.h"
 
-#include "core/storage/app_prefs.h"
-
 namespace {
 
 QString setting(const char* variable, const char* builtIn)
@@ -35,5 +33,3 @@ QString AppConfig::overseasHost() { return setting("MARLOWFEN_OVERSEAS_HOST", "g
 QString AppConfig::centreRoomService() { return setting("MARLOWFEN_CENTER_ROOM_SERVICE", "center"); }
 
 QString AppConfig::groupRoomService() { return setting("MARLOWFEN_GROUP_ROOM_SERVICE", "group"); }
-
-QString AppConfig::serverHostOrDefault() { return AppPrefs::serverHost().value_or(chinaHost()); }

@@ -22,8 +22,6 @@ public:
     // of the deployment too (MARLOWFEN_CENTER_ROOM_SERVICE and MARLOWFEN_GROUP_ROOM_SERVICE).
     static QString centreRoomService();
     static QString groupRoomService();
-    // The stored server host, or the China host when none is stored.
-    static QString serverHostOrDefault();
 
 private:
     AppConfig() = delete;

@@ -116,7 +116,7 @@ QCoro::Task<> DictService::ensure(QString name, QString idsKey, QString chineseK
 
 QCoro::Task<> DictService::load(QString name, QString idsKey, QString chineseKey)
 {
-    const QUrl url(AppConfig::pluginUrl(AppConfig::serverHostOrDefault()) + QStringLiteral("basic?type=") + name +
+    const QUrl url(AppConfig::pluginUrl(AppPrefs::serverHostOrDefault()) + QStringLiteral("basic?type=") + name +
                    QStringLiteral("&last_time=0"));
     try {
         const QByteArray bytes = co_await HttpDownload::toBytes(m_client.get(), url, kDictLimits);

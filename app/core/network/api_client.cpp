@@ -4,6 +4,7 @@
 #include "core/network/api_exception.h"
 #include "core/l10n/app_strings.h"
 #include "core/network/transport_error.h"
+#include "core/storage/app_prefs.h"
 #include "core/text_encoding/text_encoding.h"
 #include "core/utils/clock.h"
 #include "core/utils/tv_json.h"
@@ -127,7 +128,7 @@ ApiClient& ApiClient::instance()
     return *client;
 }
 
-QString ApiClient::baseUrl() const { return AppConfig::pluginUrl(AppConfig::serverHostOrDefault()); }
+QString ApiClient::baseUrl() const { return AppConfig::pluginUrl(AppPrefs::serverHostOrDefault()); }
 
 QString ApiClient::decodeLenient(const QByteArray& bytes) { return decodeUtf8Lenient(bytes); }
 

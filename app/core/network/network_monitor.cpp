@@ -8,7 +8,6 @@
 #include "core/utils/async.h"
 
 #include <QGuiApplication>
-#include <QPointer>
 #include <QQmlEngine>
 #include <QUrl>
 
@@ -53,10 +52,7 @@ QCoro::Task<bool> NetworkMonitor::refresh(bool force)
     // Recorded before the probe, so refreshes arriving meanwhile are skipped unless forced.
     m_lastCheckMs = now;
     const QString host = probedHost();
-    QPointer<NetworkMonitor> self(this);
-    const bool reachable = co_await probeNetwork(host);
-    if (!self)
-        co_return reachable;
+    const bool reachable = co_await guarded(this, probeNetwork(host));
     if (reachable != m_online) {
         m_online = reachable;
         qCInfo(lcNetwork).noquote() << QStringLiteral("[Network] online=%1 host=%2")

@@ -1,6 +1,6 @@
 #include "core/router/route_table.h"
 
-#include "features/abo/models/abo_plate.h"
+#include "models/abo_plate.h"
 
 #include <QStringList>
 #include <QStringDecoder>

@@ -178,6 +178,8 @@ std::optional<QString> AppPrefs::serverHost()
     return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
 }
 
+QString AppPrefs::serverHostOrDefault() { return serverHost().value_or(AppConfig::chinaHost()); }
+
 QCoro::Task<> AppPrefs::setServerHost(QString host)
 {
     const QString country = host == AppConfig::chinaHost() ? QStringLiteral("China") : QStringLiteral("Overseas");

@@ -46,6 +46,8 @@ public:
     static std::optional<QString> password();
 
     static std::optional<QString> serverHost();
+    // The stored server host, or the China host when none is stored.
+    static QString serverHostOrDefault();
     // Also writes COUNTRY: "China" for the China host, else "Overseas".
     static QCoro::Task<> setServerHost(QString host);
     static QString country();

@@ -69,10 +69,11 @@ void RoundPicture::load()
 
 QCoro::Task<> RoundPicture::decode(QString path, int width, quint64 serial)
 {
-    QPointer<RoundPicture> self(this);
+    const QPointer<QObject> alive(this);
     QImage picture = co_await QtConcurrent::run(readScaled, path, width);
+    ensureAlive(alive);
     // A newer load or another url took over meanwhile.
-    if (self && serial == m_serial && !picture.isNull())
+    if (serial == m_serial && !picture.isNull())
         setPicture(std::move(picture));
 }
 

@@ -4,6 +4,7 @@
 #include "core/network/api_client.h"
 #include "core/state/user_avatar_bus.h"
 #include "core/state/user_score_bus.h"
+#include "core/storage/app_prefs.h"
 #include "core/utils/clock.h"
 #include "core/utils/lenient.h"
 #include "core/utils/shared_job.h"
@@ -137,7 +138,7 @@ QCoro::Task<std::optional<User>> AvatarService::serverLookup(QString username)
         ApiClient::GetOptions options;
         options.query = {{QStringLiteral("type"), QStringLiteral("getUserFromWeb")},
                          {QStringLiteral("username"), username}};
-        const QString url = AppConfig::pluginUrl(AppConfig::serverHostOrDefault()) + QStringLiteral("user");
+        const QString url = AppConfig::pluginUrl(AppPrefs::serverHostOrDefault()) + QStringLiteral("user");
         const QString text = co_await ApiClient::instance().getText(url, options);
         fetched = User::fromJson(mapFrom(ApiClient::decodeResponse(text)));
     } catch (...) {
@@ -228,7 +229,7 @@ QString AvatarService::resolve(const QString& path, std::optional<qint64> stamp)
     QString url = path;
     if (!path.startsWith(QLatin1String("http://")) && !path.startsWith(QLatin1String("https://"))) {
         const QString relative = path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
-        url = AppConfig::imagesUrl(AppConfig::serverHostOrDefault()) + QLatin1Char('/') + relative;
+        url = AppConfig::imagesUrl(AppPrefs::serverHostOrDefault()) + QLatin1Char('/') + relative;
     }
     const qint64 value = stamp.value_or(AvatarVersion::current());
     if (value < 1)

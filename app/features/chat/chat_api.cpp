@@ -145,7 +145,7 @@ ChatApi& ChatApi::instance()
     return api;
 }
 
-QString ChatApi::pluginBase() { return AppConfig::pluginUrl(AppConfig::serverHostOrDefault()); }
+QString ChatApi::pluginBase() { return AppConfig::pluginUrl(AppPrefs::serverHostOrDefault()); }
 
 QCoro::Task<QList<ChatMessage>> ChatApi::getOffLineChats(qint64 beginTime, qint64 endMsgTime, QString msgIds)
 {

@@ -9,7 +9,19 @@
 #include "core/utils/async.h"
 #include "features/login/login_controller.h"
 
-#include <QPointer>
+namespace {
+
+// The stored or nearest server; the China host when neither can be told.
+QCoro::Task<QString> currentOrChinaHost()
+{
+    try {
+        co_return co_await GeoServerSelector::currentOrGeo();
+    } catch (...) {
+        co_return AppConfig::chinaHost();
+    }
+}
+
+} // namespace
 
 LoginPageState::LoginPageState(QObject* parent) : QObject(parent), m_serverHost(AppConfig::chinaHost())
 {
@@ -121,15 +133,7 @@ void LoginPageState::start()
 
 QCoro::Task<> LoginPageState::chooseServer()
 {
-    QPointer<LoginPageState> self(this);
-    QString chosen;
-    try {
-        chosen = co_await GeoServerSelector::currentOrGeo();
-    } catch (...) {
-        chosen = AppConfig::chinaHost();
-    }
-    if (!self)
-        co_return;
+    const QString chosen = co_await guarded(this, currentOrChinaHost());
     // A login that started meanwhile keeps its host, in the page and in the store.
     if (m_loginStarted) {
         if (AppPrefs::serverHost() != m_serverHost)
@@ -151,11 +155,9 @@ QCoro::Task<> LoginPageState::runLogin()
     m_loginStarted = true;
     emit bannerChanged();
 
-    QPointer<LoginPageState> self(this);
     LoginController& controller = LoginController::instance();
-    const bool loggedIn = co_await controller.login(m_mobile.trimmed(), m_password, m_serverHost, AppPrefs::zone());
-    if (!self)
-        co_return;
+    const bool loggedIn =
+        co_await guarded(this, controller.login(m_mobile.trimmed(), m_password, m_serverHost, AppPrefs::zone()));
     if (loggedIn) {
         emit navigationRequested(QStringLiteral("/"));
         co_return;
@@ -182,10 +184,7 @@ QCoro::Task<> LoginPageState::runSwitchAnswer(bool switchServer)
         co_return;
     const QString other =
         GeoServerSelector::isChinaHost(m_serverHost) ? AppConfig::overseasHost() : AppConfig::chinaHost();
-    QPointer<LoginPageState> self(this);
-    co_await AppPrefs::setServerHost(other);
-    if (!self)
-        co_return;
+    co_await guarded(this, AppPrefs::setServerHost(other));
     setServerHost(other);
     co_await runLogin();
 }

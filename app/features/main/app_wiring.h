@@ -1,10 +1,24 @@
 #pragma once
 
 #include "features/main/app_startup.h"
+#include "features/main/main_shell_services.h"
+#include "features/main/root_view.h"
 
-namespace AppWiring {
+class QQmlEngine;
 
-// The real start-up steps (without the root view, which the entry builds).
-StartupSteps startupSteps();
+// The one place that says what the app's parts reach outside themselves. `forApp()` fills every slot with the real
+// services; the entry hands that to the QML engine, and the root view and the main shell built by that engine take
+// theirs from it. Tests build one with fakes and hand it to their own engine.
+struct AppWiring {
+    MainShellServices shell;
+    RootViewHooks root;
 
-} // namespace AppWiring
+    static AppWiring forApp();
+    // The real start-up steps (without the root view, which the entry builds).
+    static StartupSteps startupSteps();
+
+    // Views built by engine use wiring from now on.
+    static void install(QQmlEngine* engine, AppWiring wiring);
+    // What install gave engine; the real wiring for an engine that was given none.
+    static const AppWiring& of(QQmlEngine* engine);
+};

@@ -26,7 +26,7 @@ struct ShellAccount {
     QString resource;
 };
 
-// Everything the main shell reaches outside itself; `shared()` holds the app's. An empty slot makes its step do
+// Everything the main shell reaches outside itself; the app's wiring fills it. An empty slot makes its step do
 // nothing. Tests hand a shell a filled copy of their own.
 struct MainShellServices {
     // Update check at mount, not awaited; the updater opens its dialog over the shell while the shell still lives.
@@ -49,6 +49,4 @@ struct MainShellServices {
     std::function<void(bool visible)> setVideoTabVisible;
     std::function<void(const QString& location)> navigate;
     std::function<void(const QString& line)> logToFile;
-
-    static MainShellServices& shared();
 };

@@ -2,7 +2,8 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/utils/async.h"
-#include "features/main/app_controllers.h"
+#include "features/chat/chat_controller.h"
+#include "features/main/app_wiring.h"
 
 #include <QDebug>
 
@@ -34,7 +35,7 @@ void console(const QString& line) { qInfo().noquote() << line; }
 } // namespace
 
 MainShellState::MainShellState(QObject* parent)
-    : MainShellState(MainShellServices::shared(), parent)
+    : MainShellState(MainShellServices{}, parent)
 {
 }
 
@@ -44,6 +45,8 @@ MainShellState::MainShellState(MainShellServices services, QObject* parent)
 {
     buildStartSteps();
 }
+
+void MainShellState::classBegin() { m_services = AppWiring::of(qmlEngine(this)).shell; }
 
 MainShellState::~MainShellState()
 {
@@ -120,20 +123,19 @@ void MainShellState::refreshSelfPermissions()
 
 QCoro::Task<> MainShellState::refreshUnread()
 {
-    QPointer<MainShellState> self(this);
     try {
         ChatController* chat = m_chatController ? m_chatController.data()
                                                 : (m_services.chatController ? m_services.chatController() : nullptr);
         if (!chat || !m_services.unreadCount)
             co_return;
-        const int count = co_await m_services.unreadCount(chat);
-        if (!self || count == m_unreadCount)
+        const int count = co_await guarded(this, m_services.unreadCount(chat));
+        if (count == m_unreadCount)
             co_return;
         m_unreadCount = count;
         emit unreadCountChanged();
         emit tabsChanged();
     } catch (...) {
-        // The badge keeps its last count.
+        // The badge keeps its last count (or the shell went).
     }
 }
 
@@ -226,24 +228,27 @@ void MainShellState::listenToChat()
 
 QCoro::Task<> MainShellState::logoutLocked()
 {
-    QPointer<MainShellState> self(this);
+    // The log-out may release the shell before it first waits, so the guard is taken before it starts.
+    const QPointer<QObject> alive(this);
     if (m_services.logout)
         co_await m_services.logout();
-    if (self && m_services.navigate)
+    ensureAlive(alive);
+    if (m_services.navigate)
         m_services.navigate(QStringLiteral("/login?locked=1"));
 }
 
 QCoro::Task<> MainShellState::checkLockedFromCache()
 {
-    QPointer<MainShellState> self(this);
     try {
         if (!m_services.isSelfLocked)
             co_return;
-        const bool locked = co_await m_services.isSelfLocked();
+        const bool locked = co_await guarded(this, m_services.isSelfLocked());
         console(QStringLiteral("[MainShell] locked check after perm refresh: locked=") +
                 (locked ? QStringLiteral("true") : QStringLiteral("false")));
-        if (locked && self)
-            co_await self->logoutLocked();
+        if (locked)
+            co_await logoutLocked();
+    } catch (const OwnerGone&) {
+        // The shell went meanwhile.
     } catch (...) {
         console(QStringLiteral("[MainShell] locked check error=") + errorText(std::current_exception()));
     }
@@ -251,17 +256,18 @@ QCoro::Task<> MainShellState::checkLockedFromCache()
 
 QCoro::Task<> MainShellState::verifyAccount()
 {
-    QPointer<MainShellState> self(this);
     try {
         const ShellAccount account = m_services.account ? m_services.account() : ShellAccount{};
         console(QStringLiteral("[MainShell] verifyAccount start zone=%1 mobile=%2").arg(account.zone, account.mobile));
         if (!m_services.checkAccount)
             co_return;
-        const AccountCheckAnswer answer =
-            co_await m_services.checkAccount(account.zone + account.mobile, account.password, account.resource);
+        const AccountCheckAnswer answer = co_await guarded(
+            this, m_services.checkAccount(account.zone + account.mobile, account.password, account.resource));
         console(QStringLiteral("[MainShell] verifyAccount result=%1 locked=%2").arg(answer.result).arg(answer.locked));
-        if (answer.locked == 1 && self)
-            co_await self->logoutLocked();
+        if (answer.locked == 1)
+            co_await logoutLocked();
+    } catch (const OwnerGone&) {
+        // The shell went meanwhile.
     } catch (...) {
         console(QStringLiteral("[MainShell] verifyAccount error=") + errorText(std::current_exception()));
     }

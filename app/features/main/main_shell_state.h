@@ -16,9 +16,11 @@
 class ChatController;
 
 // The main shell's state: the five tabs, the unread badge, the desktop chat pane and the duties of a logged-in
-// run (update check, account checks, unread count, database migration, chat start). The view draws it.
-class MainShellState : public QObject {
+// run (update check, account checks, unread count, database migration, chat start). The view draws it. Built by
+// a view, it takes its services from the app's wiring of that view's engine.
+class MainShellState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(int unreadCount READ unreadCount NOTIFY unreadCountChanged)
@@ -41,7 +43,6 @@ public:
     };
 
     explicit MainShellState(QObject* parent = nullptr);
-    // A shell that reaches the world through services (tests).
     explicit MainShellState(MainShellServices services, QObject* parent = nullptr);
     ~MainShellState() override;
 
@@ -75,6 +76,9 @@ public:
     void resumed();
     QCoro::Task<> verifyAccount();
     QCoro::Task<> refreshUnread();
+
+    void classBegin() override;
+    void componentComplete() override {}
 
 signals:
     void currentIndexChanged();

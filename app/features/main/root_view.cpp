@@ -3,11 +3,8 @@
 #include "core/l10n/language_controller.h"
 #include "core/platform/platform_service.h"
 #include "core/router/app_router.h"
-#include "core/storage/app_prefs.h"
-#include "core/platform/windows_platform_init.h"
-#include "core/utils/async.h"
 #include "features/main/app_controllers.h"
-#include "features/permission/check_permission.h"
+#include "features/main/app_wiring.h"
 
 #include <QDebug>
 #include <QQuickWindow>
@@ -25,21 +22,15 @@ RootView* RootView::create(QQmlEngine*, QJSEngine*)
     return view;
 }
 
-RootViewHooks& RootView::hooks()
-{
-    static RootViewHooks h = [] {
-        RootViewHooks d;
-        d.isLogined = &AppPrefs::isLogined;
-        d.refreshSelfPerm = [] { spawn(CheckPermission::refreshSelfPerm(), QStringLiteral("[Root] permission refresh")); };
-        d.desktopInit = [] { spawn(WindowsPlatformInit::initialize(), QStringLiteral("[Windows] init")); };
-        return d;
-    }();
-    return h;
-}
-
 void RootView::mounted(QQuickItem* root)
 {
-    const RootViewHooks& h = hooks();
+    mounted(root, AppWiring::of(root ? qmlEngine(root) : nullptr).root);
+}
+
+void RootView::mounted(QQuickItem* root, RootViewHooks hooks)
+{
+    m_hooks = std::move(hooks);
+    const RootViewHooks& h = m_hooks;
     // The app view asks for the language first: its locale and the toolkit's texts follow every switch.
     LanguageController::instance()->addEngine(root ? qmlEngine(root) : nullptr);
     QQuickWindow* window = root ? root->window() : nullptr;
@@ -61,7 +52,8 @@ void RootView::mounted(QQuickItem* root)
 
 void RootView::released()
 {
-    if (hooks().stopStoryQueue)
-        hooks().stopStoryQueue();
+    if (m_hooks.stopStoryQueue)
+        m_hooks.stopStoryQueue();
+    m_hooks = {};
     AppControllers::instance().releaseAll();
 }

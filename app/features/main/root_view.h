@@ -6,8 +6,8 @@
 
 #include <functional>
 
-// What the root view does when it is mounted and released. Subsystems fill their slots in `hooks()`; an empty
-// slot does nothing (the story upload queue's start and stop wait for the story subsystem).
+// What the root view does when it is mounted and released; the app's wiring fills it. An empty slot does nothing
+// (the story upload queue's start and stop wait for the story subsystem).
 struct RootViewHooks {
     std::function<void()> startStoryQueue;
     std::function<void()> stopStoryQueue;
@@ -26,11 +26,14 @@ class RootView : public QObject {
 public:
     static RootView& instance();
     static RootView* create(QQmlEngine*, QJSEngine*);
-    static RootViewHooks& hooks();
 
+    // With the hooks of the app's wiring of root's engine.
     Q_INVOKABLE void mounted(QQuickItem* root);
+    void mounted(QQuickItem* root, RootViewHooks hooks);
     Q_INVOKABLE void released();
 
 private:
     RootView() = default;
+
+    RootViewHooks m_hooks;
 };

@@ -5,7 +5,6 @@
 #include "features/permission/permission_version.h"
 
 #include <QDebug>
-#include <QPointer>
 
 PermissionGateState::PermissionGateState(QObject* parent)
     : QObject(parent)
@@ -67,7 +66,6 @@ void PermissionGateState::start()
 
 QCoro::Task<> PermissionGateState::evaluate(bool refreshFirst)
 {
-    QPointer<PermissionGateState> self(this);
     const int generation = ++m_generation;
     const QString label = m_label;
     const Check check = m_check;
@@ -75,16 +73,15 @@ QCoro::Task<> PermissionGateState::evaluate(bool refreshFirst)
         qInfo().noquote() << label + QStringLiteral(" perm gate reload on perm version change");
     try {
         if (refreshFirst)
-            co_await CheckPermission::refreshSelfPerm();
-        if (!self)
-            co_return;
-        const bool answer = co_await check();
-        if (!self || generation != m_generation || answer == m_allowed)
+            co_await guarded(this, CheckPermission::refreshSelfPerm());
+        const bool answer = co_await guarded(this, check());
+        if (generation != m_generation || answer == m_allowed)
             co_return;
         m_allowed = answer;
         emit allowedChanged();
+    } catch (const OwnerGone&) {
+        // The gate went meanwhile.
     } catch (const std::exception& e) {
-        if (self)
-            qWarning().noquote() << label + QStringLiteral(" perm gate check error: ") + QString::fromUtf8(e.what());
+        qWarning().noquote() << label + QStringLiteral(" perm gate check error: ") + QString::fromUtf8(e.what());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/network/api_client.h"
+#include "core/storage/app_prefs.h"
 #include "core/utils/lenient.h"
 #include "features/contacts/user_dao.h"
 
@@ -13,7 +14,7 @@ StoryApi& StoryApi::instance()
 
 QCoro::Task<MemberProfile> StoryApi::getUserFromWeb(QString username)
 {
-    const QString url = AppConfig::pluginUrl(AppConfig::serverHostOrDefault()) +
+    const QString url = AppConfig::pluginUrl(AppPrefs::serverHostOrDefault()) +
                         QStringLiteral("user?type=getUserFromWeb&username=") +
                         ApiClient::encodeQueryComponent(username);
     const QString text = co_await ApiClient::instance().getText(url);

@@ -80,6 +80,7 @@ QCoro::Task<> UpdateDialogState::downloadAndInstall()
     setDownloading(true);
     setProgress(0);
 
+    // The installer calls back while it runs: the dialog may be gone by then.
     QPointer<UpdateDialogState> self(this);
     UpdateInstaller::Hooks hooks{
         [self] { return self && self->m_shown; },
@@ -88,9 +89,9 @@ QCoro::Task<> UpdateDialogState::downloadAndInstall()
                 self->setProgress(total > 0 ? double(received) / double(total) : 0.0);
         },
     };
-    const auto outcome =
-        co_await UpdateInstaller::downloadAndInstall(url, *m_setup.platform, std::move(hooks), m_setup.tempRoot);
-    if (!self || !self->m_shown)
+    const auto outcome = co_await guarded(
+        this, UpdateInstaller::downloadAndInstall(url, *m_setup.platform, std::move(hooks), m_setup.tempRoot));
+    if (!m_shown)
         co_return;
     if (outcome == UpdateInstaller::Outcome::Failed)
         failurePath();

@@ -89,7 +89,7 @@ TEST_F(AppPrefsTest, DefaultsAndTheCountryFollowingTheHost)
     EXPECT_EQ(AppPrefs::username(), "");
     EXPECT_EQ(AppPrefs::roleId(), 0);
     EXPECT_FALSE(AppPrefs::isLogined());
-    EXPECT_EQ(AppConfig::serverHostOrDefault(), AppConfig::chinaHost());
+    EXPECT_EQ(AppPrefs::serverHostOrDefault(), AppConfig::chinaHost());
     run(AppPrefs::setServerHost(AppConfig::overseasHost()));
     EXPECT_EQ(AppPrefs::country(), "Overseas");
     run(AppPrefs::setServerHost(AppConfig::chinaHost()));

@@ -2,8 +2,8 @@
 #include "core/router/app_router.h"
 #include "core/router/page_navigation.h"
 #include "features/main/app_controllers.h"
+#include "features/main/app_wiring.h"
 #include "features/main/main_shell_state.h"
-#include "features/main/root_view.h"
 #include "core/l10n/language_controller.h"
 
 #include "support/fake_clock.h"
@@ -34,7 +34,8 @@ protected:
     void start(bool logged, bool english = false, QSize window = {})
     {
         // The shell's and the root view's reach outside, recorded instead of calling the server.
-        MainShellServices& services = MainShellServices::shared();
+        AppWiring wiring = AppWiring::forApp();
+        MainShellServices& services = wiring.shell;
         services.checkUpdate = [this](QQuickItem* shell) { outside << QStringLiteral("checkUpdate ") + (shell ? shell->objectName() : QString()); };
         services.checkAccount = [this](QString, QString, QString) -> QCoro::Task<AccountCheckAnswer> {
             outside << QStringLiteral("checkAccount");
@@ -48,8 +49,8 @@ protected:
             co_return;
         };
         services.logToFile = {};
-        RootView::hooks().refreshSelfPerm = [this] { outside << QStringLiteral("root refreshSelfPerm"); };
-        RootView::hooks().isLogined = [this] { return m_logged; };
+        wiring.root.refreshSelfPerm = [this] { outside << QStringLiteral("root refreshSelfPerm"); };
+        wiring.root.isLogined = [this] { return m_logged; };
         // The shell starts the member's chat: preferences and databases of this test, a server host of its own
         // where nothing answers.
         AppPrefs::setStoreFolder(prefsDir.path());
@@ -65,14 +66,13 @@ protected:
         if (window.isEmpty())
             window = BuildVariant::desktopLayout() ? QSize(1180, 820) : QSize(450, 845);
         harness = std::make_unique<QmlHarness>(window);
+        AppWiring::install(harness->engine(), std::move(wiring));
         ASSERT_NE(harness->loadUrl(kRootView), nullptr);
         harness->settle();
     }
     void TearDown() override
     {
         harness.reset();
-        MainShellServices::shared() = m_savedServices;
-        RootView::hooks() = m_savedHooks;
         AppControllers::instance().releaseAll();
         AppRouter::instance().setLogSink({});
         AppRouter::instance().setLoginState({});
@@ -95,8 +95,6 @@ protected:
     QStringList routerLines;
     QStringList outside;
     bool m_logged = false;
-    MainShellServices m_savedServices = MainShellServices::shared();
-    RootViewHooks m_savedHooks = RootView::hooks();
 };
 
 // Lets a page stack finish its transition (animations run on real time).

@@ -12,19 +12,16 @@
 // reaches the main thread: the desktop's start-up still runs once.
 TEST(RootViewTest, DesktopStartUpRunsOnceWhenFramesArriveFromTheRenderThread)
 {
-    RootViewHooks& hooks = RootView::hooks();
-    const RootViewHooks saved = hooks;
     int inits = 0;
-    hooks = {};
+    RootViewHooks hooks;
     hooks.desktopInit = [&inits] { ++inits; };
 
     QQuickWindow window;
-    RootView::instance().mounted(window.contentItem());
+    RootView::instance().mounted(window.contentItem(), std::move(hooks));
     for (int frame = 0; frame < 3; ++frame)
         std::thread([&window] { emit window.frameSwapped(); }).join();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(inits, 1);
-
-    hooks = saved;
+    RootView::instance().released();
 }

@@ -1,6 +1,6 @@
 #include "core/debug_log/log_file.h"
 #include "core/utils/app_folders.h"
-#include "core/utils/image_compress.h"
+#include "core/imaging/image_compress.h"
 #include "core/utils/upload_naming.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"

@@ -2,7 +2,8 @@ import QtQuick
 import Marlowfen
 
 // The frame of every page: the desktop layout fills the window; otherwise the page sits in a column at most
-// 450 wide on a dark background. The page is wrapped in the other-login guard.
+// 450 wide on a dark background. The page is wrapped in the other-login guard, which watches the app's chat
+// controller.
 Rectangle {
     id: frame
     objectName: "pageFrame"
@@ -18,6 +19,7 @@ Rectangle {
     OtherLoginGuard {
         id: guard
         objectName: "otherLoginGuard"
+        controller: AppControllers.chat
         width: frame.desktop ? frame.width : Math.min(frame.width, DesktopLayoutRules.phoneFrameWidth)
         height: frame.height
         anchors.horizontalCenter: frame.horizontalCenter

@@ -1,20 +1,13 @@
-#include "core/router/other_login_guard.h"
+#include "features/chat/other_login_guard.h"
 
 #include "core/router/app_router.h"
 #include "core/utils/clock.h"
-#include "features/main/app_controllers.h"
 
 #include <QDebug>
 
 OtherLoginGuard::OtherLoginGuard(QQuickItem* parent)
     : QQuickItem(parent)
 {
-}
-
-void OtherLoginGuard::componentComplete()
-{
-    QQuickItem::componentComplete();
-    attach(AppControllers::instance().chat());
 }
 
 void OtherLoginGuard::attach(ChatController* controller)
@@ -24,6 +17,7 @@ void OtherLoginGuard::attach(ChatController* controller)
         m_controller = controller;
         if (controller)
             m_connection = connect(controller, &ChatController::changed, this, &OtherLoginGuard::check);
+        emit controllerChanged();
     }
     check();
 }

@@ -1,4 +1,4 @@
-#include "core/utils/image_compress.h"
+#include "core/imaging/image_compress.h"
 
 #include "core/utils/app_folders.h"
 #include "core/utils/clock.h"

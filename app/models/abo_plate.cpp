@@ -1,4 +1,4 @@
-#include "features/abo/models/abo_plate.h"
+#include "models/abo_plate.h"
 
 #include <array>
 
