@@ -189,3 +189,11 @@ QString textAt(const nlohmann::ordered_json& map, const char* key)
     const auto it = map.find(key);
     return it == map.end() ? QString() : textFrom(*it);
 }
+
+QStringList serverListFrom(const nlohmann::ordered_json& value)
+{
+    const QString text = textFrom(value);
+    if (text.isEmpty())
+        return {};
+    return text.split(QStringLiteral("§"));
+}

@@ -3,6 +3,7 @@
 #include "core/utils/qt_json.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <nlohmann/json.hpp>
@@ -30,3 +31,7 @@ double doubleFrom(const QVariant& value);
 QString textFrom(const nlohmann::ordered_json& value);
 // Member `key` of `map` by textFrom; empty when map is not an object or lacks the key.
 QString textAt(const nlohmann::ordered_json& map, const char* key);
+
+// One field of the server's parallel-list answers: null or an empty text gives no items; any other value's text
+// form is split at every "§", items untrimmed and empty ones kept (they hold a record's place).
+QStringList serverListFrom(const nlohmann::ordered_json& value);

@@ -74,3 +74,23 @@ TEST(LenientTest, TextFromGivesEmptyForMissingTexts)
     EXPECT_EQ(textAt(map, "score"), "2.5");
     EXPECT_EQ(textAt(ordered_json::array(), "name"), "");
 }
+
+TEST(LenientTest, ServerListFromKeepsEveryItemsPlace)
+{
+    struct Case {
+        ordered_json value;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, {}},
+        {"", {}},
+        {"a", {"a"}},
+        {"a§b", {"a", "b"}},
+        {" a §§b§", {" a ", "", "b", ""}},
+        {"§", {"", ""}},
+        {12, {"12"}},
+        {true, {"true"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(serverListFrom(c.value), c.expected) << c.value.dump();
+}
