@@ -266,8 +266,9 @@ void SocketXmppService::onData(const QString& text)
     const QString stanza = text.trimmed();
     if (stanza.isEmpty())
         return;
-    // A stream error ends the connection at once, also in the middle of the handshake and in clear.
-    if (stanza.contains(u"<stream:error")) {
+    // A stream error ends the connection at once, also in the middle of the handshake and in clear; only the
+    // stream error itself, never a stanza that merely holds one.
+    if (stanza.startsWith(u"<stream:error")) {
         dispatch(stanza);
         return;
     }

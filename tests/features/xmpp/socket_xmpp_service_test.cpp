@@ -443,7 +443,8 @@ TEST_P(ClearTextTest, StanzasWrittenBeforeTlsAreNeverDispatched)
 {
     server->script().*GetParam().where = "<message from='bob@localhost/x' id='c1'><body>clear</body></message>"
                                          "<iq type='set' id='c2'><push type='OtherLogin'/></iq>"
-                                         "<presence from='alice@localhost/x'/>";
+                                         "<presence from='alice@localhost/x'/>"
+                                         "<message from='bob@localhost/x' id='c3'><stream:error/><body>b</body></message>";
     server->script().echoPresence = false;
     ASSERT_TRUE(runVoidTask(service->connect()));
     ASSERT_TRUE(waitReceived("<presence/>"));
