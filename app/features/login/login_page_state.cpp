@@ -122,20 +122,11 @@ void LoginPageState::start()
 QCoro::Task<> LoginPageState::chooseServer()
 {
     QPointer<LoginPageState> self(this);
-    QString chosen;
-    try {
-        chosen = co_await GeoServerSelector::currentOrGeo();
-    } catch (...) {
-        chosen = AppConfig::chinaHost();
-    }
-    if (!self)
+    // Whether the choice is stored is the controller's decision, taken also when this page is gone by then.
+    const QString chosen = co_await LoginController::instance().chooseServer();
+    // A login that started meanwhile keeps its host.
+    if (!self || m_loginStarted)
         co_return;
-    // A login that started meanwhile keeps its host, in the page and in the store.
-    if (m_loginStarted) {
-        if (AppPrefs::serverHost() != m_serverHost)
-            co_await AppPrefs::setServerHost(m_serverHost);
-        co_return;
-    }
     setServerHost(chosen);
 }
 
