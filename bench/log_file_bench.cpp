@@ -18,11 +18,9 @@ void BM_LogToFileOnTheCallingThread(benchmark::State& state)
     int n = 0;
     for (auto _ : state)
         logToFile(message.arg(n++));
-    // Writing what the calls queued is the writer's time, not the caller's.
-    state.PauseTiming();
+    // Writing what the calls queued is the writer's time, not the caller's: it is waited for after the timed loop.
     flushLog();
     setLogDir({});
-    state.ResumeTiming();
 }
 BENCHMARK(BM_LogToFileOnTheCallingThread)->Iterations(kLines)->Unit(benchmark::kMicrosecond);
 

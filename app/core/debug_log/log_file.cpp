@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,13 +24,16 @@
 namespace {
 
 constexpr qint64 kRollBytes = 2 * 1024 * 1024;
-// Lines reach the file at once; the disk is made to hold them at most this long after.
+// Queued lines reach the file within this interval, and the disk within the next one.
+constexpr auto kWriteInterval = std::chrono::milliseconds(50);
+// Under a steady stream of lines the disk is made to hold them at least this often.
 constexpr auto kSyncInterval = std::chrono::milliseconds(250);
 
-QString timestamp()
+// The clock has millisecond resolution, so the optional microsecond digits never appear.
+QByteArray lineText(qint64 ms, const QString& message)
 {
-    // The clock has millisecond resolution, so the optional microsecond digits never appear.
-    return Clock::instance().nowLocal().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    const QString stamp = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    return (stamp + QLatin1Char(' ') + message + QLatin1Char('\n')).toUtf8();
 }
 
 void syncToDisk(QFile& file)
@@ -42,13 +46,14 @@ void syncToDisk(QFile& file)
 #endif
 }
 
-// The one writer of the log files: callers only queue their line, in the order of their calls; a thread of its
-// own appends, rolls and syncs. Lives until the program ends and then writes what is left.
+// The one writer of the log files: callers only queue their message with its time, in the order of their calls;
+// a thread of its own formats, appends, rolls and syncs. Lives until the program ends and then writes what is left.
 class LogWriter {
 public:
     struct Line {
         QString dir;
-        QByteArray text;
+        qint64 ms;
+        QString message;
     };
 
     static LogWriter& instance()
@@ -57,14 +62,12 @@ public:
         return writer;
     }
 
-    void push(Line line)
+    // Nobody is woken: the writer comes by every interval, so a call costs a lock and a queue entry.
+    void push(qint64 ms, const QString& message)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(line));
-            ++m_queued;
-        }
-        m_wake.notify_one();
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back({dirLocked(), ms, message});
+        ++m_queued;
     }
 
     // Returns once every line queued before the call is written and synced.
@@ -81,6 +84,10 @@ public:
     QString dir()
     {
         std::lock_guard lock(m_mutex);
+        return dirLocked();
+    }
+    QString dirLocked()
+    {
         if (!m_dirOverride.isEmpty())
             return m_dirOverride;
         if (m_defaultDir.isEmpty() && QCoreApplication::instance())
@@ -112,13 +119,13 @@ private:
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_wake.wait_for(lock, kSyncInterval,
-                            [&] { return m_stopping || m_syncWanted > m_syncDone || !m_queue.empty(); });
+            m_wake.wait_for(lock, kWriteInterval, [&] { return m_stopping || m_syncWanted > m_syncDone; });
             std::deque<Line> batch = std::exchange(m_queue, {});
             const bool stopping = m_stopping;
             const quint64 syncWanted = m_syncWanted;
-            // A quiet interval, a flush or the end: what was written goes to the disk.
-            const bool syncNow = syncWanted > m_syncDone || stopping || batch.empty();
+            // A quiet interval, a flush or the end: what the last round wrote goes to the disk.
+            const bool syncNow = syncWanted > m_syncDone || stopping || batch.empty()
+                || std::chrono::steady_clock::now() - m_lastSync >= kSyncInterval;
             const quint64 covered = m_queued;
             lock.unlock();
             write(batch);
@@ -157,7 +164,7 @@ private:
                 if (!open(line.dir))
                     continue;
             }
-            const qint64 written = m_file.write(line.text);
+            const qint64 written = m_file.write(lineText(line.ms, line.message));
             m_size += std::max<qint64>(written, 0);
         }
         if (m_file.isOpen()) {
@@ -194,6 +201,7 @@ private:
         if (m_file.isOpen() && m_unsynced)
             syncToDisk(m_file);
         m_unsynced = false;
+        m_lastSync = std::chrono::steady_clock::now();
     }
 
     std::mutex m_mutex;
@@ -212,6 +220,7 @@ private:
     QFile m_file;
     qint64 m_size = 0;
     bool m_unsynced = false;
+    std::chrono::steady_clock::time_point m_lastSync;
     std::thread m_thread;
 };
 
@@ -228,8 +237,7 @@ void setLogDir(const QString& folder)
 void logToFile(const QString& message)
 {
     try {
-        LogWriter& writer = LogWriter::instance();
-        writer.push({writer.dir(), (timestamp() + QLatin1Char(' ') + message + QLatin1Char('\n')).toUtf8()});
+        LogWriter::instance().push(Clock::instance().nowMs(), message);
     } catch (...) {
         // Logging must never take the caller down.
     }

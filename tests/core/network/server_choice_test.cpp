@@ -87,8 +87,12 @@ TEST_F(ServerChoiceTest, AServiceThatDoesNotAnswerWithinThreeSecondsIsPassedOver
     answer("/json", StandinReply::stall());
     answer("/json/", StandinReply::json(R"({"countryCode":"CN"})"));
     std::optional<GeoResult> result;
+    const quint64 before = clock.timersScheduled();
     [](std::optional<GeoResult>& out) -> QCoro::Task<> { out = co_await GeoProvider::selectHost(); }(result);
     ASSERT_TRUE(server.waitForRequests(1));
+    // The answer's limit starts once the client has heard that its request went out (it sets its timer anew then);
+    // under load that news can come after the server already holds the request.
+    ASSERT_TRUE(waitUntil([&] { return clock.timersScheduled() >= before + 2; }));
     clock.advance(2'999);
     EXPECT_FALSE(result.has_value());
     clock.advance(1);
