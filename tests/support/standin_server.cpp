@@ -190,6 +190,13 @@ StandinReply StandinReply::truncated(const QByteArray& fullBody, qint64 sendByte
     return r;
 }
 
+StandinReply StandinReply::held(const QByteArray& fullBody, qint64 sendBytes)
+{
+    StandinReply r = truncated(fullBody, sendBytes);
+    r.mode = Mode::Held;
+    return r;
+}
+
 StandinHandler sequence(std::vector<StandinReply> replies)
 {
     auto state = std::make_shared<std::pair<std::vector<StandinReply>, size_t>>(std::move(replies), 0);
@@ -276,6 +283,16 @@ void StandinServer::closeConnections()
     for (const auto& [socket, _] : buffers)
         socket->abort();
     m_buffers.clear();
+    m_held.clear();
+}
+
+void StandinServer::sendMore(qint64 bytes)
+{
+    for (auto& [socket, rest] : m_held) {
+        socket->write(rest.left(bytes));
+        socket->flush();
+        rest.remove(0, std::min<qint64>(bytes, rest.size()));
+    }
 }
 
 void StandinServer::onNewConnection(QTcpServer* server)
@@ -285,6 +302,7 @@ void StandinServer::onNewConnection(QTcpServer* server)
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.erase(socket);
+            m_held.erase(socket);
             socket->deleteLater();
         });
     }
@@ -409,6 +427,11 @@ void StandinServer::write(QTcpSocket* socket, const StandinReply& reply)
     switch (reply.mode) {
     case StandinReply::Mode::HeadersThenStall:
         socket->flush();
+        return;
+    case StandinReply::Mode::Held:
+        socket->write(reply.body.left(reply.truncateAt));
+        socket->flush();
+        m_held[socket] = reply.body.mid(reply.truncateAt);
         return;
     case StandinReply::Mode::Truncate:
         socket->write(reply.body.left(reply.truncateAt));

@@ -47,6 +47,7 @@ struct StandinReply {
         Drop,             // closes the connection without answering
         HeadersThenStall, // sends the head (with the full length) and then nothing
         Truncate,         // sends the head and only truncateAt bytes of the body, then closes
+        Held,             // sends the head and truncateAt bytes of the body; the rest only through sendMore
     };
 
     int status = 200;
@@ -65,6 +66,7 @@ struct StandinReply {
     static StandinReply drop();
     static StandinReply headersThenStall(qint64 declaredLength);
     static StandinReply truncated(const QByteArray& fullBody, qint64 sendBytes);
+    static StandinReply held(const QByteArray& fullBody, qint64 sendBytes);
 };
 
 using StandinHandler = std::function<StandinReply(const StandinRequest&)>;
@@ -108,6 +110,8 @@ public:
 
     // Closes every open connection (stalled ones included).
     void closeConnections();
+    // Sends up to `bytes` more of every held body.
+    void sendMore(qint64 bytes);
 
 signals:
     void requestReceived(const StandinRequest& request);
@@ -126,4 +130,5 @@ private:
     StandinHandler m_fallback;
     QList<StandinRequest> m_requests;
     std::map<QTcpSocket*, QByteArray> m_buffers;
+    std::map<QTcpSocket*, QByteArray> m_held; // what is left to send of held bodies
 };

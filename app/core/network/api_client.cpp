@@ -3,116 +3,32 @@
 #include "core/config/app_config.h"
 #include "core/network/api_exception.h"
 #include "core/l10n/app_strings.h"
+#include "core/network/http_request.h"
 #include "core/network/transport_error.h"
 #include "core/storage/app_prefs.h"
 #include "core/text_encoding/text_encoding.h"
-#include "core/utils/clock.h"
 #include "core/utils/tv_json.h"
 #include "core/utils/lenient.h"
 
+#include <QBuffer>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
 
 #include <cstring>
 
-#include <qcoro/qcoronetworkreply.h>
-
 namespace {
 
-using Kind = TransportError::Kind;
-
-// Times one exchange: connecting, then (with a send limit) sending, then receiving, where every sign of the answer
-// restarts the receive limit. A limit that runs out aborts the reply and records why.
-class ExchangeWatch {
-public:
-    ExchangeWatch(ApiClient* client, QNetworkReply* reply, qint64 connectMs, std::optional<qint64> sendMs,
-                  qint64 receiveMs)
-        : m_reply(reply)
-        , m_sendMs(sendMs)
-        , m_receiveMs(receiveMs)
-    {
-        arm(connectMs, Kind::ConnectionTimeout);
-        QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, [this](qint64 sent, qint64) {
-            if (m_phase == Phase::Connecting && sent > 0) {
-                m_phase = Phase::Sending;
-                if (m_sendMs)
-                    arm(*m_sendMs, Kind::SendTimeout);
-                else
-                    m_timer.cancel();
-            }
-        });
-        QObject::connect(reply, &QNetworkReply::requestSent, &m_context, [this, client] {
-            if (m_phase != Phase::Receiving)
-                startReceiving();
-            emit client->requestSent();
-        });
-        const auto answerMoved = [this] { startReceiving(); };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, answerMoved);
-        QObject::connect(reply, &QNetworkReply::readyRead, &m_context, answerMoved);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, &m_context, answerMoved);
-    }
-    ~ExchangeWatch() { m_timer.cancel(); }
-
-    std::optional<Kind> abortedFor() const { return m_abortedFor; }
-
-private:
-    enum class Phase { Connecting, Sending, Receiving };
-
-    void startReceiving()
-    {
-        m_phase = Phase::Receiving;
-        arm(m_receiveMs, Kind::ReceiveTimeout);
-    }
-
-    void arm(qint64 ms, Kind kind)
-    {
-        m_timer.cancel();
-        m_timer = Clock::instance().singleShot(ms, &m_context, [this, kind] {
-            if (m_abortedFor || m_reply->isFinished())
-                return;
-            m_abortedFor = kind;
-            m_reply->abort();
-        });
-    }
-
-    QObject m_context; // ends every connection and timer of the watch with it
-    QNetworkReply* m_reply;
-    std::optional<qint64> m_sendMs;
-    qint64 m_receiveMs;
-    Phase m_phase = Phase::Connecting;
-    TimerHandle m_timer;
-    std::optional<Kind> m_abortedFor;
-};
-
-Kind kindOf(QNetworkReply::NetworkError error)
+// A POST of bytes with the client's limits.
+HttpRequest::Call postCall(const QUrl& url, const QByteArray& contentType, QByteArray body)
 {
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-        return Kind::ConnectionError;
-    case QNetworkReply::OperationCanceledError:
-        return Kind::Cancel;
-    default:
-        return Kind::Unknown;
-    }
-}
-
-QString timeoutDetail(Kind kind, qint64 ms)
-{
-    return QStringLiteral("no %1 within %2 ms")
-        .arg(kind == Kind::ConnectionTimeout ? QStringLiteral("connection")
-                                             : kind == Kind::SendTimeout ? QStringLiteral("send")
-                                                                         : QStringLiteral("answer"))
-        .arg(ms);
+    HttpRequest::Call call;
+    call.request = QNetworkRequest(url);
+    call.request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    call.verb = HttpRequest::Call::Verb::Post;
+    call.body = std::move(body);
+    call.limits = {ApiClient::kConnectTimeoutMs, std::nullopt, ApiClient::kReceiveTimeoutMs};
+    return call;
 }
 
 } // namespace
@@ -170,26 +86,14 @@ void ApiClient::checkMemberText(const QString& text)
         throw ApiException(AppStrings::tvJsonReservedText());
 }
 
-QCoro::Task<QByteArray> ApiClient::exchange(QNetworkRequest request, Verb verb, QByteArray body, Limits limits)
+QCoro::Task<QByteArray> ApiClient::exchange(HttpRequest::Call call)
 {
-    QNetworkReply* reply = verb == Verb::Get ? m_network->get(request) : m_network->post(request, body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
-    ExchangeWatch watch(this, reply, limits.connectMs, limits.sendMs, limits.receiveMs);
-    if (!reply->isFinished())
-        co_await reply;
-
-    if (const auto aborted = watch.abortedFor()) {
-        const qint64 ms = *aborted == Kind::ConnectionTimeout ? limits.connectMs
-            : *aborted == Kind::SendTimeout                   ? limits.sendMs.value_or(0)
-                                                              : limits.receiveMs;
-        throw TransportError(*aborted, timeoutDetail(*aborted, ms));
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-        throw TransportError(Kind::BadResponse, QStringLiteral("status %1").arg(status.toInt()), status.toInt());
-    if (reply->error() != QNetworkReply::NoError)
-        throw TransportError(kindOf(reply->error()), reply->errorString());
-    co_return reply->readAll();
+    QBuffer answer;
+    answer.open(QIODevice::WriteOnly);
+    call.sink = &answer;
+    call.sent = [this] { emit requestSent(); };
+    co_await HttpRequest::send(m_network, std::move(call));
+    co_return answer.data();
 }
 
 QCoro::Task<nlohmann::ordered_json> ApiClient::postForm(QString path, nlohmann::ordered_json form)
@@ -204,11 +108,10 @@ QCoro::Task<nlohmann::ordered_json> ApiClient::postForm(QString path, nlohmann::
                 encoded += QLatin1Char('=') + encodeQueryComponent(textFrom(value));
         }
     }
-    QNetworkRequest request(QUrl(baseUrl() + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     QByteArray bytes;
     try {
-        bytes = co_await exchange(request, Verb::PostBody, encoded.toLatin1(), Limits{});
+        bytes = co_await exchange(postCall(QUrl(baseUrl() + path),
+                                           QByteArrayLiteral("application/x-www-form-urlencoded"), encoded.toLatin1()));
     } catch (const TransportError& e) {
         throw ApiException(AppStrings::networkFail(e.kindName()), std::make_shared<TransportError>(e));
     }
@@ -236,14 +139,12 @@ QCoro::Task<QString> ApiClient::getText(QString url, GetOptions options)
                 + encodeQueryComponent(options.query[i].second);
         }
     }
-    Limits limits;
-    if (options.timeoutMs) {
-        limits.sendMs = *options.timeoutMs;
-        limits.receiveMs = *options.timeoutMs;
-    }
+    HttpRequest::Call call;
+    call.request = QNetworkRequest(QUrl::fromEncoded(target.toUtf8()));
+    call.limits = {kConnectTimeoutMs, options.timeoutMs, options.timeoutMs.value_or(kReceiveTimeoutMs)};
     QByteArray bytes;
     try {
-        bytes = co_await exchange(QNetworkRequest(QUrl::fromEncoded(target.toUtf8())), Verb::Get, {}, limits);
+        bytes = co_await exchange(std::move(call));
     } catch (const TransportError& e) {
         throw ApiException(AppStrings::getFail(e.kindName()), std::make_shared<TransportError>(e));
     }
@@ -252,12 +153,11 @@ QCoro::Task<QString> ApiClient::getText(QString url, GetOptions options)
 
 QCoro::Task<QString> ApiClient::postJsonRaw(QString url, nlohmann::ordered_json body)
 {
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const std::string json = body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     QByteArray bytes;
     try {
-        bytes = co_await exchange(request, Verb::PostBody, QByteArray::fromStdString(json), Limits{});
+        bytes = co_await exchange(
+            postCall(QUrl(url), QByteArrayLiteral("application/json"), QByteArray::fromStdString(json)));
     } catch (const TransportError& e) {
         throw ApiException(AppStrings::jsonPostFail(e.kindName()), std::make_shared<TransportError>(e));
     }

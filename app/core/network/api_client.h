@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/http_request.h"
 #include "core/utils/qt_json.h"
 
 #include <QByteArray>
@@ -14,7 +15,6 @@
 #include <qcoro/qcorotask.h>
 
 class QNetworkAccessManager;
-class QNetworkRequest;
 
 // The one HTTP client of the server's plug-in. Connect and receive time-outs of 30 s (on the project clock) and no
 // send time-out; statuses outside 200..299 are failures. Answers are taken as bytes and decoded leniently. Failures
@@ -61,16 +61,9 @@ signals:
     void requestSent();
 
 private:
-    enum class Verb { Get, PostBody };
-    struct Limits {
-        qint64 connectMs = kConnectTimeoutMs;
-        std::optional<qint64> sendMs;
-        qint64 receiveMs = kReceiveTimeoutMs;
-    };
-
     ApiClient();
     // The answer's bytes; raises TransportError.
-    QCoro::Task<QByteArray> exchange(QNetworkRequest request, Verb verb, QByteArray body, Limits limits);
+    QCoro::Task<QByteArray> exchange(HttpRequest::Call call);
 
     QNetworkAccessManager* m_network;
 };

@@ -20,9 +20,9 @@ public:
 class QIODevice;
 class QNetworkAccessManager;
 
-// GETs with time-outs on the project clock: `connectTimeoutMs` until the request is out, then
-// `receiveTimeoutMs` of silence between two pieces of the answer. A status outside 200 to 299, a transport
-// failure, a time-out or a failed write throws DownloadError.
+// GETs over HttpRequest: `connectTimeoutMs` until the request is out, then `receiveTimeoutMs` of silence between
+// two pieces of the answer. A status outside 200 to 299, a transport failure or a time-out throws TransportError;
+// a failed write throws HttpSinkError; nothing of a refused answer is written.
 class HttpDownload {
 public:
     struct Limits {

@@ -1,15 +1,19 @@
 #include "core/network/media_cache_cleanup.h"
 
+#include "core/network/cache_folder.h"
 #include "core/network/disk_image_cache.h"
 #include "core/network/video_cache_io.h"
 
 #include <QGuiApplication>
 #include <QPixmapCache>
 #include <QQuickWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
-void clearAllMediaCaches()
+#include <qcoro/qcorofuture.h>
+
+QCoro::Task<> clearAllMediaCaches()
 {
     QPixmapCache::clear();
     // The scene graph drops the textures that no item still shows.
@@ -17,8 +21,15 @@ void clearAllMediaCaches()
         if (auto* quickWindow = qobject_cast<QQuickWindow*>(window))
             quickWindow->releaseResources();
     }
-    clearDiskImageCache();
-    clearVideoCache();
+    // The folders are found here: their paths are the UI thread's settings.
+    const QString images = imageCacheFolder();
+    const QString videos = videoCacheFolder();
+    // Kept in a local: GCC 12 may destroy a temporary of an awaited expression twice.
+    QFuture<void> removal = QtConcurrent::run([images, videos] {
+        CacheFolder::remove(images);
+        CacheFolder::remove(videos);
+    });
+    co_await removal;
 }
 
 qint64 mediaCacheSize() { return imageCacheSize() + videoCacheSize(); }

@@ -2,10 +2,13 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 // Measuring and emptying both media caches, for the profile page and the log-out.
 
-// Empties the decoded pictures held in memory, then the image disk cache, then the video cache. Never raises.
-void clearAllMediaCaches();
+// Empties the decoded pictures held in memory (UI thread), then the image disk cache and the video cache on a
+// worker thread (up to a gibibyte of files), and completes when both folders are gone. Never raises.
+QCoro::Task<> clearAllMediaCaches();
 // The image disk cache's size plus the video cache's.
 qint64 mediaCacheSize();
 // "0 KB", "2 KB", "1.5 MB", "3.00 GB".

@@ -10,12 +10,7 @@
 #include <QProcess>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
-#include <softpub.h>
-#include <wintrust.h>
-#ifdef _MSC_VER
-#pragma comment(lib, "wintrust")
-#endif
+#include "core/platform/win_signer.h"
 #endif
 
 InstallerPlatform& InstallerPlatform::current()
@@ -28,29 +23,18 @@ InstallerPlatform& InstallerPlatform::current()
 
 QString SystemInstallerPlatform::installedVersion() const { return QString::fromLatin1(BuildConfig::kVersion); }
 
-bool SystemInstallerPlatform::hasValidCodeSignature(const QString& path)
+std::optional<QString> SystemInstallerPlatform::signerFingerprint(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         throw PluginError(QStringLiteral("no such file: %1").arg(path));
 #ifdef Q_OS_WIN
-    const std::wstring file = QDir::toNativeSeparators(path).toStdWString();
-    WINTRUST_FILE_INFO fileInfo{};
-    fileInfo.cbStruct = sizeof(fileInfo);
-    fileInfo.pcwszFilePath = file.c_str();
-    WINTRUST_DATA data{};
-    data.cbStruct = sizeof(data);
-    data.dwUIChoice = WTD_UI_NONE;
-    data.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
-    data.dwUnionChoice = WTD_CHOICE_FILE;
-    data.pFile = &fileInfo;
-    data.dwStateAction = WTD_STATEACTION_VERIFY;
-    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-    const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-    data.dwStateAction = WTD_STATEACTION_CLOSE;
-    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-    return status == ERROR_SUCCESS;
+    const std::optional<std::string> sha256 =
+        WinSigner::verifiedSignerSha256(QDir::toNativeSeparators(path).toStdWString());
+    if (!sha256)
+        return std::nullopt;
+    return QString::fromStdString(*sha256);
 #else
-    return false;
+    return std::nullopt;
 #endif
 }
 

@@ -5,12 +5,15 @@
 #include "core/platform/plugin_registry.h"
 #include "core/platform/plugins/secure_storage.h"
 #include "core/storage/json_file_pref_store.h"
+#include "core/utils/app_folders.h"
 #include "core/utils/async.h"
 #include "core/utils/clock.h"
 #include "core/utils/lenient.h"
 #include "core/utils/time_limit.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -51,6 +54,30 @@ void forgetRememberedLogin()
           QStringLiteral("[Prefs] forget login"));
 }
 
+// Keeps the broken file for a look later, and starts from the defaults with a fresh file.
+QCoro::Task<std::shared_ptr<PrefStore>> replaceBrokenFile(QString path, QString why)
+{
+    const QString aside =
+        path + QStringLiteral(".broken-") + Clock::instance().nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    if (QFile::rename(path, aside))
+        logToFile(QStringLiteral("[Prefs] broken preference file moved aside as ") + QFileInfo(aside).fileName() +
+                  QStringLiteral(": ") + why);
+    else if (QFile::remove(path))
+        logToFile(QStringLiteral("[Prefs] broken preference file could not be moved aside and was removed: ") + why);
+    else
+        logToFile(QStringLiteral("[Prefs] broken preference file could not be moved aside: ") + why);
+    std::shared_ptr<JsonFilePrefStore> fresh;
+    try {
+        fresh = JsonFilePrefStore::open(path);
+        co_await fresh->save();
+    } catch (const std::exception& e) {
+        logToFile(QStringLiteral("[Prefs] fresh preference file not written: ") + errorText(e));
+    }
+    if (!fresh)
+        co_return std::make_shared<PrefStore>();
+    co_return fresh;
+}
+
 } // namespace
 
 void AppPrefs::setStoreFolder(const QString& folder) { state().folder = folder; }
@@ -71,12 +98,20 @@ QCoro::Task<> AppPrefs::init()
     s.slowStore = false;
     s.sessionOnlyLogin = false;
     s.password.reset();
+    const QString path = storeFilePath();
+    // A folder that cannot hold the preferences fails the start-up.
+    AppFolders::ensureWritable(QFileInfo(path).absolutePath());
+    std::optional<QString> broken;
     try {
-        s.store = JsonFilePrefStore::open(storeFilePath());
+        s.store = JsonFilePrefStore::open(path);
+    } catch (const PrefFileBroken& e) {
+        broken = errorText(e);
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("AppPrefs 降级为内存存储: ") + errorText(e);
         s.store = std::make_shared<PrefStore>();
     }
+    if (broken)
+        s.store = co_await replaceBrokenFile(path, *broken);
     blockedNotifier().setValue({});
 
     auto* secure = PluginRegistry::get<SecureStorage>();

@@ -46,6 +46,16 @@ QString absoluteDbPath(const QString& path)
 
 DbStatement DbStatement::insertOrReplace(const QString& table, const QVariantMap& values)
 {
+    return insertWith(QStringLiteral("INSERT OR REPLACE"), table, values);
+}
+
+DbStatement DbStatement::insertOrIgnore(const QString& table, const QVariantMap& values)
+{
+    return insertWith(QStringLiteral("INSERT OR IGNORE"), table, values);
+}
+
+DbStatement DbStatement::insertWith(const QString& verb, const QString& table, const QVariantMap& values)
+{
     if (values.isEmpty())
         throw DbError(SQLITE_MISUSE, QStringLiteral("nothing to insert into %1").arg(table));
     QStringList columns;
@@ -56,8 +66,8 @@ DbStatement DbStatement::insertOrReplace(const QString& table, const QVariantMap
         marks << QStringLiteral("?");
         args << it.value();
     }
-    return {QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-                .arg(quotedIdentifier(table), columns.join(','), marks.join(',')),
+    return {QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
+                .arg(verb, quotedIdentifier(table), columns.join(','), marks.join(',')),
             args};
 }
 

@@ -94,6 +94,11 @@ struct DbStatement {
     // "INSERT OR REPLACE INTO table (columns...) VALUES (?...)" of the map; throws DbError for a name that is
     // not a plain identifier.
     static DbStatement insertOrReplace(const QString& table, const QVariantMap& values);
+    // Keeps a row that is there already (same key) as it is.
+    static DbStatement insertOrIgnore(const QString& table, const QVariantMap& values);
+
+private:
+    static DbStatement insertWith(const QString& verb, const QString& table, const QVariantMap& values);
 };
 
 class Database {

@@ -2,6 +2,7 @@
 
 #include "core/storage/database.h"
 #include "core/storage/db_worker.h"
+#include "core/utils/app_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,9 +33,10 @@ QCoro::Task<> setupDatabaseFactory()
     static std::once_flag cleanup;
     std::call_once(cleanup, [] { qAddPostRoutine(shutdownDatabases); });
 
+    // Without its data folder the app cannot keep anything: that ends the start-up.
     const QString data = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("data"));
-    if (QDir().mkpath(data))
-        setDatabasesPath(data);
+    AppFolders::ensureWritable(data);
+    setDatabasesPath(data);
 }
 
 QString databasesPath() { return folder(); }

@@ -13,7 +13,6 @@
 
 #include <sqlite3.h>
 
-#include <array>
 
 namespace {
 
@@ -39,6 +38,12 @@ QString DbMigrator::markPath(const QString& user)
     return QDir(databasesPath()).absoluteFilePath(kMarkPrefix + user + QStringLiteral(".done"));
 }
 
+QString DbMigrator::copyMarkPath(const QString& user, const QString& copy)
+{
+    return QDir(databasesPath()).absoluteFilePath(kMarkPrefix + user + QLatin1Char('.') + copy +
+                                                  QStringLiteral(".done"));
+}
+
 QCoro::Task<> DbMigrator::migrateIfNeeded()
 {
     const QString user = AppPrefs::username();
@@ -49,17 +54,27 @@ QCoro::Task<> DbMigrator::migrateIfNeeded()
     if (AppPrefs::value(prefKey).toBool() || QFileInfo::exists(markPath(user)))
         co_return;
 
-    bool failed = false;
-    const std::array<QCoro::Task<> (*)(QString), 3> copies{&DbMigrator::migrateChat, &DbMigrator::migrateContact,
-                                                           &DbMigrator::migrateStory};
-    for (auto copy : copies) {
+    bool allDone = true;
+    for (const LegacyCopy& copy : copies()) {
+        const QString copyKey = prefKey + QLatin1Char('_') + copy.name;
+        if (AppPrefs::value(copyKey).toBool() || QFileInfo::exists(copyMarkPath(user, copy.name)))
+            continue;
+        Outcome outcome = Outcome::Waiting;
         try {
-            co_await copy(user);
+            outcome = co_await copyFile(copy, user);
         } catch (...) {
-            failed = true;
+            // Runs again at the next start.
         }
+        if (outcome != Outcome::Done) {
+            allDone = false;
+            continue;
+        }
+        QFile mark(copyMarkPath(user, copy.name));
+        if (mark.open(QIODevice::WriteOnly))
+            mark.close();
+        co_await AppPrefs::setValue(copyKey, true);
     }
-    if (failed)
+    if (!allDone)
         co_return;
 
     QFile mark(markPath(user));
@@ -146,58 +161,60 @@ QCoro::Task<> DbMigrator::copyRows(Database oldDb, Database newDb, QString table
     QList<DbStatement> statements;
     statements.reserve(rows.size());
     for (const QVariantMap& row : rows)
-        statements << DbStatement::insertOrReplace(table, pick(row, columns));
+        statements << DbStatement::insertOrIgnore(table, pick(row, columns));
     co_await newDb.batch(statements);
 }
 
-QCoro::Task<> DbMigrator::copyFile(LegacyCopy copy, QString user)
+QCoro::Task<DbMigrator::Outcome> DbMigrator::copyFile(LegacyCopy copy, QString user)
 {
     std::optional<Database> oldDb = co_await openLegacy(legacyPath(copy.legacyFile));
     if (!oldDb)
-        co_return;
+        co_return Outcome::Done;
     std::optional<Database> newDb;
     std::exception_ptr error;
+    Outcome outcome = Outcome::Done;
     try {
         const QString name = DbNaming::file(copy.baseName);
         const DbSchema asItIs;
         if (copy.openAtOnce)
             newDb = co_await Database::open(name, asItIs, copy.options);
+        QList<std::pair<QString, QList<QVariantMap>>> found;
         for (const auto& [table, owner] : copy.tables) {
-            const QList<QVariantMap> rows = co_await ownRows(*oldDb, table, owner, user);
-            if (rows.isEmpty())
-                continue;
-            if (!newDb)
-                newDb = co_await Database::open(name, asItIs, copy.options);
-            co_await copyRows(*oldDb, *newDb, table, rows);
+            QList<QVariantMap> rows = co_await ownRows(*oldDb, table, owner, user);
+            if (!rows.isEmpty())
+                found.append({table, std::move(rows)});
+        }
+        if (!found.isEmpty() && !newDb)
+            newDb = co_await Database::open(name, asItIs, copy.options);
+        // Every target first: a copy that cannot go in whole waits, so no table of it is copied twice.
+        for (const auto& [table, rows] : found) {
+            if (!co_await hasTable(*newDb, table))
+                outcome = Outcome::Waiting;
+        }
+        if (outcome == Outcome::Done) {
+            for (const auto& [table, rows] : found)
+                co_await copyRows(*oldDb, *newDb, table, rows);
         }
     } catch (...) {
         error = std::current_exception();
     }
     co_await closeBoth(std::move(newDb), std::move(oldDb), error);
+    co_return outcome;
 }
 
-QCoro::Task<> DbMigrator::migrateChat(QString user)
-{
-    const LegacyCopy chat{QStringLiteral("skelby_chat.db"), QStringLiteral("chat.db"), kChatDbOptions, false,
-                          {{QStringLiteral("chat_msg"), QStringLiteral("whos")}}};
-    co_await copyFile(chat, std::move(user));
-}
-
-QCoro::Task<> DbMigrator::migrateContact(QString user)
+QList<DbMigrator::LegacyCopy> DbMigrator::copies()
 {
     // The contact file is opened even when there is nothing to copy.
-    const LegacyCopy contact{QStringLiteral("skelby_contact.db"),
-                             QStringLiteral("contact.db"),
-                             {},
-                             true,
-                             {{QStringLiteral("friend"), QStringLiteral("username")},
-                              {QStringLiteral("room"), QStringLiteral("whos")}}};
-    co_await copyFile(contact, std::move(user));
-}
-
-QCoro::Task<> DbMigrator::migrateStory(QString user)
-{
-    const LegacyCopy story{QStringLiteral("skelby_story.db"), QStringLiteral("story.db"), {}, false,
-                           {{QStringLiteral("story"), QStringLiteral("username")}}};
-    co_await copyFile(story, std::move(user));
+    return {
+        {QStringLiteral("chat"), QStringLiteral("skelby_chat.db"), QStringLiteral("chat.db"), kChatDbOptions, false,
+         {{QStringLiteral("chat_msg"), QStringLiteral("whos")}}},
+        {QStringLiteral("contact"),
+         QStringLiteral("skelby_contact.db"),
+         QStringLiteral("contact.db"),
+         {},
+         true,
+         {{QStringLiteral("friend"), QStringLiteral("username")}, {QStringLiteral("room"), QStringLiteral("whos")}}},
+        {QStringLiteral("story"), QStringLiteral("skelby_story.db"), QStringLiteral("story.db"), {}, false,
+         {{QStringLiteral("story"), QStringLiteral("username")}}},
+    };
 }

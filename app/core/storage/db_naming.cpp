@@ -2,6 +2,8 @@
 
 #include "core/storage/app_prefs.h"
 
+#include <QRegularExpression>
+
 QString DbNaming::serverPrefix()
 {
     return AppPrefs::country() == QStringLiteral("China") ? QStringLiteral("tavenor") : QStringLiteral("skelby");
@@ -16,8 +18,12 @@ bool DbNaming::isSafeUserName(const QString& username)
     if (username.contains(QStringLiteral("..")))
         return false;
     for (const QChar c : username) {
-        if (c == '/' || c == '\\' || c.category() == QChar::Other_Control)
+        // ':' opens an alternate data stream on Windows; the others are refused by every Windows file system.
+        if (QStringView(u"/\\:*?\"<>|").contains(c) || c.category() == QChar::Other_Control)
             return false;
     }
-    return true;
+    // Device names stay devices on Windows whatever extension follows them.
+    static const QRegularExpression kDevice(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return !kDevice.match(username).hasMatch();
 }

@@ -13,8 +13,9 @@ public:
     // Account prefix, "_" and the base name.
     static QString file(const QString& name);
 
-    // A user name may name a file only when it cannot leave the databases folder: no path separators, no "..",
-    // no control characters.
+    // A user name may name a file only when it cannot leave the databases folder or mean something else to
+    // Windows: no path separators, no "..", no control characters, none of : * ? " < > |, and no device name (CON,
+    // PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension, in any case).
     static bool isSafeUserName(const QString& username);
 
 private:

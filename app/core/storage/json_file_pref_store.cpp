@@ -63,7 +63,7 @@ std::shared_ptr<JsonFilePrefStore> JsonFilePrefStore::open(const QString& path)
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw PrefStoreError(path + QStringLiteral(": not a preference file (") + error.errorString() + ')');
+        throw PrefFileBroken(path + QStringLiteral(": not a preference file (") + error.errorString() + ')');
     const QJsonObject object = doc.object();
     for (auto it = object.constBegin(); it != object.constEnd(); ++it)
         store->m_values.insert(it.key(), fromJson(it.value()));

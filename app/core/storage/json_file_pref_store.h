@@ -14,14 +14,23 @@ public:
     }
 };
 
+// The file was read but holds no preferences: not JSON, not an object, or empty.
+class PrefFileBroken : public PrefStoreError {
+public:
+    using PrefStoreError::PrefStoreError;
+};
+
 // Preferences kept in one JSON file, replaced atomically on each save. Saves run on a worker thread, one at a time;
 // changes made while one runs are saved together by the next.
 class JsonFilePrefStore final : public PrefStore {
 public:
-    // Reads the file (a missing one is an empty store); raises PrefStoreError when it cannot be read or parsed.
+    // Reads the file (a missing one is an empty store); raises PrefStoreError when it cannot be read, and
+    // PrefFileBroken when it holds no preferences.
     static std::shared_ptr<JsonFilePrefStore> open(const QString& path);
 
     QString path() const { return m_path; }
+    // Writes the file as the store holds it now.
+    QCoro::Task<> save() { return persist(); }
 
 protected:
     QCoro::Task<> persist() override;

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <stdexcept>
 
 namespace {
 
@@ -43,4 +46,14 @@ void AppFolders::setTemporary(const QString& path)
 {
     QMutexLocker locker(&g_lock);
     g_temporary = path;
+}
+
+void AppFolders::ensureWritable(const QString& dir)
+{
+    if (!QDir().mkpath(dir))
+        throw std::runtime_error(QStringLiteral("cannot create the folder %1").arg(dir).toStdString());
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".write-probe-XXXXXX")));
+    if (!probe.open())
+        throw std::runtime_error(
+            QStringLiteral("cannot write in the folder %1: %2").arg(dir, probe.errorString()).toStdString());
 }

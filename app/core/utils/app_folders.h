@@ -10,6 +10,10 @@ public:
     // The platform's temporary folder.
     static QString temporary();
 
+    // Creates the folder when needed and proves that a file can be written in it; throws std::runtime_error
+    // naming the folder when it cannot. For the folders the app cannot run without (start-up fails on it).
+    static void ensureWritable(const QString& dir);
+
     // An empty path restores the platform's folder.
     static void setApplicationSupport(const QString& path);
     static void setTemporary(const QString& path);

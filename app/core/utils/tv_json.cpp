@@ -92,5 +92,7 @@ nlohmann::ordered_json TvJson::decode(const QString& text)
 
 bool TvJson::isUnsafeMemberText(const QString& text)
 {
-    return text.contains(kEntrySeparator) || text.contains(kKeySeparator) || text == kEmptyValue;
+    // A value ending in "§" runs into the "§§" that follows it.
+    return text.contains(kEntrySeparator) || text.contains(kKeySeparator) || text == kEmptyValue
+        || text.endsWith(QChar(0x00A7));
 }

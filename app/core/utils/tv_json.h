@@ -18,6 +18,7 @@ public:
     // An object of texts, keys in order of first appearance; unreadable input gives fewer or no entries.
     static nlohmann::ordered_json decode(const QString& text);
 
-    // Whether a member-typed text would change what an encoded text says.
+    // Whether a member-typed text would change what an encoded text says: it holds a separator, ends in "§" or
+    // is "卐" alone.
     static bool isUnsafeMemberText(const QString& text);
 };

@@ -1,10 +1,12 @@
 #include "features/chat/avatar_service.h"
 
 #include "core/config/app_config.h"
+#include "core/debug_log/log_file.h"
 #include "core/network/api_client.h"
 #include "core/state/user_avatar_bus.h"
 #include "core/state/user_score_bus.h"
 #include "core/storage/app_prefs.h"
+#include "core/utils/async.h"
 #include "core/utils/clock.h"
 #include "core/utils/lenient.h"
 #include "core/utils/shared_job.h"
@@ -56,6 +58,7 @@ QCoro::Task<std::optional<User>> AvatarService::storedUser(QString username)
     try {
         stored = co_await m_userDao.getUser(username);
     } catch (...) {
+        logToFile(QStringLiteral("[Avatar] stored member failed: ") + errorKind(std::current_exception()));
         co_return std::nullopt;
     }
     if (stored)
@@ -119,6 +122,7 @@ QCoro::Task<std::optional<User>> AvatarService::localFirstLookup(QString usernam
     try {
         co_await m_userDao.open();
     } catch (...) {
+        logToFile(QStringLiteral("[Avatar] member cache open failed: ") + errorKind(std::current_exception()));
     }
     std::optional<User> stored = co_await storedUser(username);
     if (stored)
@@ -131,6 +135,7 @@ QCoro::Task<std::optional<User>> AvatarService::serverLookup(QString username)
     try {
         co_await m_userDao.open();
     } catch (...) {
+        logToFile(QStringLiteral("[Avatar] member cache open failed: ") + errorKind(std::current_exception()));
     }
     std::optional<User> fetched;
     bool serverFailed = false;
@@ -142,6 +147,7 @@ QCoro::Task<std::optional<User>> AvatarService::serverLookup(QString username)
         const QString text = co_await ApiClient::instance().getText(url, options);
         fetched = User::fromJson(mapFrom(ApiClient::decodeResponse(text)));
     } catch (...) {
+        logToFile(QStringLiteral("[Avatar] member fetch failed: ") + errorKind(std::current_exception()));
         serverFailed = true;
     }
     if (!serverFailed) {
@@ -152,6 +158,7 @@ QCoro::Task<std::optional<User>> AvatarService::serverLookup(QString username)
         try {
             co_await m_userDao.saveUser(*fetched);
         } catch (...) {
+            logToFile(QStringLiteral("[Avatar] member save failed: ") + errorKind(std::current_exception()));
         }
         co_return fetched;
     }
@@ -216,6 +223,7 @@ QCoro::Task<bool> AvatarService::applyRemoteAvatar(QString username, QString ava
         co_await m_userDao.open();
         co_await m_userDao.updateAvatar(username, path);
     } catch (...) {
+        logToFile(QStringLiteral("[Avatar] avatar update failed: ") + errorKind(std::current_exception()));
     }
     AvatarVersion::bump();
     UserAvatarBus::instance().publish(username, path);

@@ -4,25 +4,23 @@
 #include "core/l10n/app_strings.h"
 #include "core/network/api_client.h"
 #include "core/network/api_exception.h"
+#include "core/network/http_request.h"
 #include "core/network/network_monitor.h"
 #include "core/network/transport_error.h"
 #include "core/storage/app_prefs.h"
 #include "core/utils/clock.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QUrl>
 
 #include <memory>
-
-#include <qcoro/qcoronetworkreply.h>
 
 namespace {
 
@@ -93,28 +91,6 @@ QHttpMultiPart* buildMultipart(const ChatUploadForm& form)
         multipart->append(part);
     }
     return multipart.release();
-}
-
-TransportError::Kind failureKind(QNetworkReply::NetworkError error)
-{
-    using Kind = TransportError::Kind;
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError:
-        return Kind::ConnectionError;
-    case QNetworkReply::OperationCanceledError:
-        return Kind::Cancel;
-    case QNetworkReply::TimeoutError:
-        return Kind::ReceiveTimeout;
-    default:
-        return Kind::Unknown;
-    }
 }
 
 QString mapText(const nlohmann::ordered_json& map)
@@ -333,51 +309,15 @@ QCoro::Task<nlohmann::ordered_json> ChatApi::postUpload(std::function<ChatUpload
 
 QCoro::Task<QByteArray> ChatApi::postOnce(QString url, ChatUploadForm form)
 {
-    QHttpMultiPart* multipart = buildMultipart(form);
-    // Released later: the coroutine resumes inside the reply's own signal.
-    std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> http(
-        new QNetworkAccessManager, [](QNetworkAccessManager* m) { m->deleteLater(); });
-    QNetworkReply* raw = http->post(QNetworkRequest(QUrl(url)), multipart);
-    multipart->setParent(raw);
-
-    // Phases: connecting until the first bytes go out, sending until the request is out, receiving while the
-    // answer arrives (each new piece restarts its time).
-    enum class Phase { connecting, sending, receiving };
-    auto phase = std::make_shared<Phase>(Phase::connecting);
-    auto timedOut = std::make_shared<std::optional<TransportError::Kind>>();
-    auto timer = std::make_shared<TimerHandle>();
-    auto arm = [raw, timer, timedOut](qint64 ms, TransportError::Kind kind) {
-        timer->cancel();
-        *timer = Clock::instance().singleShot(ms, raw, [raw, timedOut, kind] {
-            *timedOut = kind;
-            raw->abort();
-        });
-    };
-    arm(kConnectTimeoutMs, TransportError::Kind::ConnectionTimeout);
-    QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [phase, arm](qint64 sent, qint64) {
-        if (*phase == Phase::connecting && sent > 0) {
-            *phase = Phase::sending;
-            arm(kSendTimeoutMs, TransportError::Kind::SendTimeout);
-        }
-    });
-    auto receiving = [phase, arm] {
-        *phase = Phase::receiving;
-        arm(kReceiveTimeoutMs, TransportError::Kind::ReceiveTimeout);
-    };
-    QObject::connect(raw, &QNetworkReply::requestSent, raw, receiving);
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, receiving);
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, receiving);
-
-    co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
-    timer->cancel();
-
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut->has_value())
-        throw TransportError(**timedOut, raw->errorString());
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-        throw TransportError(TransportError::Kind::BadResponse,
-                             QStringLiteral("status %1, %2").arg(status.toInt()).arg(raw->errorString()), status.toInt());
-    if (raw->error() != QNetworkReply::NoError)
-        throw TransportError(failureKind(raw->error()), raw->errorString());
-    co_return raw->readAll();
+    QBuffer answer;
+    answer.open(QIODevice::WriteOnly);
+    HttpRequest::Call call;
+    call.request = QNetworkRequest(QUrl(url));
+    call.verb = HttpRequest::Call::Verb::Post;
+    call.multipart = buildMultipart(form);
+    call.limits = {kConnectTimeoutMs, kSendTimeoutMs, kReceiveTimeoutMs};
+    call.sink = &answer;
+    // A client of this attempt's own.
+    co_await HttpRequest::send(nullptr, std::move(call));
+    co_return answer.data();
 }

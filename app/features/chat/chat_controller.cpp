@@ -273,11 +273,12 @@ QCoro::Task<> ChatController::clearUserData()
     setConversations({});
     try {
         if (m_deps.clearMediaCaches)
-            m_deps.clearMediaCaches();
+            co_await m_deps.clearMediaCaches();
         logToFile(QStringLiteral("[Chat] clearUserData: media cleared"));
     } catch (const std::exception& e) {
         logToFile(QStringLiteral("[Chat] clearUserData clearMedia error: ") + QString::fromUtf8(e.what()));
     }
+    ensureAlive(self);
     try {
         co_await m_deps.logoutPrefs();
         logToFile(QStringLiteral("[Chat] clearUserData: prefs cleared"));

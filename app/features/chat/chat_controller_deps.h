@@ -57,7 +57,7 @@ struct ChatControllerDeps {
     ChatMemberDirectory* members = nullptr;
     ChatPushSyncs* pushSyncs = nullptr;
     std::function<void()> startNetworkMonitor;
-    std::function<void()> clearMediaCaches;
+    std::function<QCoro::Task<>()> clearMediaCaches;
     // The preference side of a log-out.
     std::function<QCoro::Task<>()> logoutPrefs;
     // The app's log-out after a login elsewhere: runs every stop hook, clears the account's data. Never fails.

@@ -67,7 +67,7 @@ QCoro::Task<> AccountLogout::logout(LogoutReason reason)
 
     // The member's own log-out also forgets the account's media; the forced ones leave them.
     if (reason == LogoutReason::Member)
-        clearAllMediaCaches();
+        co_await clearAllMediaCaches();
     try {
         co_await AppPrefs::logout();
     } catch (const std::exception& e) {

@@ -2,6 +2,9 @@
 
 #include "core/network/api_client.h"
 #include "core/network/api_exception.h"
+#include "core/network/geo_server_selector.h"
+#include "core/config/app_config.h"
+#include "core/debug_log/log_file.h"
 #include "core/storage/app_prefs.h"
 #include "core/utils/async.h"
 #include "login_api.h"
@@ -25,6 +28,7 @@ QCoro::Task<> fetchRecordsQuietly(QString username)
     try {
         co_await SelfRecordsSource::fetch(username);
     } catch (...) {
+        logToFile(QStringLiteral("[Login] member records failed: ") + errorKind(std::current_exception()));
     }
 }
 
@@ -40,6 +44,20 @@ LoginController* LoginController::create(QQmlEngine*, QJSEngine*)
 {
     QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
     return &instance();
+}
+
+QCoro::Task<QString> LoginController::chooseServer()
+{
+    const quint64 loginsBefore = m_loginsStarted;
+    try {
+        const GeoResult choice = co_await GeoServerSelector::currentOrGeo();
+        if (m_loginsStarted == loginsBefore)
+            co_await GeoServerSelector::keep(choice);
+        co_return choice.host;
+    } catch (...) {
+        logToFile(QStringLiteral("[Login] server choice failed: ") + errorKind(std::current_exception()));
+    }
+    co_return AppConfig::chinaHost();
 }
 
 void LoginController::reset()
@@ -61,6 +79,7 @@ bool LoginController::fail(QString message)
 
 QCoro::Task<bool> LoginController::login(QString mobile, QString password, QString serverHost, QString zone)
 {
+    ++m_loginsStarted;
     m_accountNotFound = false;
     m_locked = false;
     if (mobile.isEmpty())

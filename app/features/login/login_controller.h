@@ -36,6 +36,11 @@ public:
     // True when the member is now logged in. Never throws; every failure ends in Error with its message.
     QCoro::Task<bool> login(QString mobile, QString password, QString serverHost, QString zone);
 
+    // The server choice of the login page: the stored host or the geolocation choice. A service's choice is
+    // stored unless a login started meanwhile (that login keeps its own host), also when the page that asked is
+    // gone by then. Never throws; the China host when the choice fails.
+    QCoro::Task<QString> chooseServer();
+
     // Back to the state at creation (tests).
     void reset();
 
@@ -51,4 +56,5 @@ private:
     QString m_errorMessage;
     bool m_accountNotFound = false;
     bool m_locked = false;
+    quint64 m_loginsStarted = 0;
 };

@@ -9,20 +9,6 @@
 #include "core/utils/async.h"
 #include "features/login/login_controller.h"
 
-namespace {
-
-// The stored or nearest server; the China host when neither can be told.
-QCoro::Task<QString> currentOrChinaHost()
-{
-    try {
-        co_return co_await GeoServerSelector::currentOrGeo();
-    } catch (...) {
-        co_return AppConfig::chinaHost();
-    }
-}
-
-} // namespace
-
 LoginPageState::LoginPageState(QObject* parent) : QObject(parent), m_serverHost(AppConfig::chinaHost())
 {
     LoginController& controller = LoginController::instance();
@@ -133,13 +119,11 @@ void LoginPageState::start()
 
 QCoro::Task<> LoginPageState::chooseServer()
 {
-    const QString chosen = co_await guarded(this, currentOrChinaHost());
-    // A login that started meanwhile keeps its host, in the page and in the store.
-    if (m_loginStarted) {
-        if (AppPrefs::serverHost() != m_serverHost)
-            co_await AppPrefs::setServerHost(m_serverHost);
+    // Whether the choice is stored is the controller's decision, taken also when this page is gone by then.
+    const QString chosen = co_await guarded(this, LoginController::instance().chooseServer());
+    // A login that started meanwhile keeps its host.
+    if (m_loginStarted)
         co_return;
-    }
     setServerHost(chosen);
 }
 

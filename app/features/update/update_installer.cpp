@@ -79,15 +79,19 @@ private:
 };
 
 QCoro::Task<bool> downloadAttempt(const QString& url, int attempt, InstallerFile& target,
-                                  const UpdateDownload::Progress& progress)
+                                  const HttpRequest::Progress& progress)
 {
-    QFile& file = target.create();
+    HttpRequest::Call call;
+    call.request = QNetworkRequest(QUrl(url));
+    call.limits = {UpdateInstaller::kConnectTimeoutMs, std::nullopt, UpdateInstaller::kReceiveTimeoutMs};
+    call.sink = &target.create();
+    call.progress = progress;
     try {
-        co_await UpdateDownload::get(QUrl(url),
-                                     {UpdateInstaller::kConnectTimeoutMs, UpdateInstaller::kReceiveTimeoutMs},
-                                     &file, progress);
-    } catch (const UpdateDownloadError& e) {
-        qInfo().noquote() << QStringLiteral("[Update] win download attempt%1 error: %2").arg(attempt).arg(e.message());
+        co_await HttpRequest::send(nullptr, std::move(call));
+    } catch (const std::exception& e) {
+        // A transport failure or a failed write.
+        qInfo().noquote()
+            << QStringLiteral("[Update] win download attempt%1 error: %2").arg(attempt).arg(QString::fromUtf8(e.what()));
         target.discard();
         co_return false;
     }
@@ -121,8 +125,8 @@ QCoro::Task<UpdateInstaller::Outcome> UpdateInstaller::downloadAndInstall(QStrin
             co_return Outcome::Failed;
 
         // Checked before anything else is done with it.
-        if (!platform.hasValidCodeSignature(target.path())) {
-            qInfo().noquote() << QStringLiteral("[Update] win setup refused: no valid code signature");
+        if (!platform.isSignedByPublisher(target.path())) {
+            qInfo().noquote() << QStringLiteral("[Update] win setup refused: not validly signed by the publisher");
             target.discard();
             co_return Outcome::Failed;
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update_download.h"
+#include "core/network/http_request.h"
 
 #include <QDir>
 #include <QString>
@@ -12,7 +12,8 @@
 
 class InstallerPlatform;
 
-// Downloads the Windows installer, accepts it only when it is large enough and signed, and hands over to it.
+// Downloads the Windows installer, accepts it only when it is large enough and signed by this deployment's
+// publisher, and hands over to it.
 class UpdateInstaller {
 public:
     static constexpr qint64 kMinimumBytes = 5 * 1024 * 1024; // a file of exactly this size is refused
@@ -30,7 +31,7 @@ public:
 
     struct Hooks {
         std::function<bool()> isShown;     // whether the dialog that asked is still open
-        UpdateDownload::Progress progress; // every progress report of every attempt
+        HttpRequest::Progress progress;    // every progress report of every attempt
     };
 
     // The download goes into a folder of its own inside tempRoot that only this user can write, under a name of

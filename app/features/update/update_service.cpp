@@ -1,10 +1,10 @@
 #include "update_service.h"
 
 #include "update_dialog.h"
-#include "update_download.h"
 
 #include "core/config/app_config.h"
 #include "core/debug_log/log_file.h"
+#include "core/network/http_request.h"
 #include "core/platform/installer_platform.h"
 #include "core/storage/app_prefs.h"
 #include "core/utils/async.h"
@@ -101,13 +101,17 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::check()
         const QUrl url = manifestUrl(AppPrefs::country(), AppConfig::chinaHost(), downloadHost());
         QBuffer body;
         body.open(QIODevice::WriteOnly);
+        HttpRequest::Call call;
+        call.request = QNetworkRequest(url);
+        call.limits = {kManifestConnectTimeoutMs, std::nullopt, kManifestReceiveTimeoutMs};
+        call.sink = &body;
         try {
-            const int status = co_await UpdateDownload::get(url, {kManifestConnectTimeoutMs, kManifestReceiveTimeoutMs}, &body);
+            const HttpRequest::Result result = co_await HttpRequest::send(nullptr, std::move(call));
             const QString xml = QString::fromUtf8(body.data());
-            logToFile(QStringLiteral("[Update] xml status=%1 len=%2").arg(status).arg(xml.size()));
+            logToFile(QStringLiteral("[Update] xml status=%1 len=%2").arg(result.status).arg(xml.size()));
             co_return decide(xml);
-        } catch (const UpdateDownloadError& e) {
-            logToFile(QStringLiteral("[Update] fetch fail: ") + e.message());
+        } catch (const TransportError& e) {
+            logToFile(QStringLiteral("[Update] fetch fail: ") + QString::fromUtf8(e.what()));
             co_return std::nullopt;
         }
     } catch (const std::exception& e) {

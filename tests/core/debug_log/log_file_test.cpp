@@ -20,6 +20,7 @@ constexpr qint64 kBound = 2'097'152;
 
 QByteArray readAll(const QString& path)
 {
+    flushLog();
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

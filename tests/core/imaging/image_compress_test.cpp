@@ -108,6 +108,7 @@ TEST_F(ImageCompressTest, BytesThatAreNoPictureAndEmptyInputComeBackUnchangedAnd
     EXPECT_EQ(runTask(compressDesktopImageBytes(text, "Story")).value(), text);
     EXPECT_EQ(runTask(compressDesktopImageBytes({}, "Story")).value(), QByteArray());
 
+    flushLog();
     QFile log(m_logs.filePath("app.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);

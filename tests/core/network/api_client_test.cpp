@@ -1,6 +1,7 @@
 #include "core/network/api_client.h"
 
 #include "core/config/app_config.h"
+#include "core/l10n/app_strings.h"
 #include "core/network/api_exception.h"
 #include "core/network/transport_error.h"
 #include "core/storage/app_prefs.h"
@@ -296,6 +297,20 @@ TEST_F(ApiClientTest, MemberTextThatWouldChangeAPayloadIsRefused)
         EXPECT_EQ(e.message(), "The text must not contain \"§§\" or \"§:\", nor be \"卐\" alone");
     }
     EXPECT_THROW(ApiClient::checkMemberText("卐"), ApiException);
+}
+
+TEST_F(ApiClientTest, MemberTextEndingInASectionSignIsRefusedWithTheSameMessage)
+{
+    // "pw§" would run into the "§§" after it: {password§:pw§§§resource§:r} reads back as password "pw".
+    for (const char* language : {"en", "zh"}) {
+        ASSERT_TRUE(runVoidTask(AppPrefs::setLanguage(language)));
+        try {
+            ApiClient::checkMemberText("pw§");
+            ADD_FAILURE() << "accepted in " << language;
+        } catch (const ApiException& e) {
+            EXPECT_EQ(e.message(), AppStrings::tvJsonReservedText()) << language;
+        }
+    }
 }
 
 TEST_F(ApiClientTest, TheBaseUrlFollowsTheStoredHost)

@@ -87,8 +87,12 @@ TEST_F(ServerChoiceTest, AServiceThatDoesNotAnswerWithinThreeSecondsIsPassedOver
     answer("/json", StandinReply::stall());
     answer("/json/", StandinReply::json(R"({"countryCode":"CN"})"));
     std::optional<GeoResult> result;
+    const quint64 before = clock.timersScheduled();
     [](std::optional<GeoResult>& out) -> QCoro::Task<> { out = co_await GeoProvider::selectHost(); }(result);
     ASSERT_TRUE(server.waitForRequests(1));
+    // The answer's limit starts once the client has heard that its request went out (it sets its timer anew then);
+    // under load that news can come after the server already holds the request.
+    ASSERT_TRUE(waitUntil([&] { return clock.timersScheduled() >= before + 2; }));
     clock.advance(2'999);
     EXPECT_FALSE(result.has_value());
     clock.advance(1);
@@ -100,19 +104,27 @@ TEST_F(ServerChoiceTest, AServiceThatDoesNotAnswerWithinThreeSecondsIsPassedOver
 
 TEST_F(ServerChoiceTest, AStoredUnknownHostIsReplacedOnlyByAServicesChoice)
 {
+    // The choice stores nothing itself; keeping it stores only a service's answer.
+    const auto chooseAndKeep = [] {
+        const GeoResult choice = runTask(GeoServerSelector::currentOrGeo()).value();
+        EXPECT_TRUE(runVoidTask(GeoServerSelector::keep(choice)));
+        return choice.host;
+    };
     ASSERT_TRUE(runVoidTask(AppPrefs::setServerHost("old.host.test")));
     answer("/json", StandinReply::withStatus(500));
     answer("/json/", StandinReply::drop());
-    EXPECT_EQ(runTask(GeoServerSelector::currentOrGeo()), std::optional<QString>("cn.choice.test"));
+    EXPECT_EQ(chooseAndKeep(), "cn.choice.test");
     EXPECT_EQ(AppPrefs::serverHost(), std::optional<QString>("old.host.test"));
 
     answer("/json", StandinReply::json(R"({})"));
-    EXPECT_EQ(runTask(GeoServerSelector::currentOrGeo()), std::optional<QString>("os.choice.test"));
+    EXPECT_EQ(runTask(GeoServerSelector::currentOrGeo())->host, "os.choice.test");
+    EXPECT_EQ(AppPrefs::serverHost(), std::optional<QString>("old.host.test"));
+    EXPECT_EQ(chooseAndKeep(), "os.choice.test");
     EXPECT_EQ(AppPrefs::serverHost(), std::optional<QString>("os.choice.test"));
     EXPECT_EQ(AppPrefs::country(), QString("Overseas"));
 
     server.clearRequests();
-    EXPECT_EQ(runTask(GeoServerSelector::currentOrGeo()), std::optional<QString>("os.choice.test"));
+    EXPECT_EQ(chooseAndKeep(), "os.choice.test");
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(GeoServerSelector::isChinaHost("cn.choice.test"));
     EXPECT_FALSE(GeoServerSelector::isChinaHost("os.choice.test"));

@@ -233,7 +233,7 @@ TEST_F(VideoCacheTest, ClearingBothCachesEmptiesBothFolders)
         f.write("12345");
     }
     EXPECT_EQ(mediaCacheSize(), 10);
-    clearAllMediaCaches();
+    ASSERT_TRUE(runVoidTask(clearAllMediaCaches()));
     EXPECT_EQ(mediaCacheSize(), 0);
     EXPECT_FALSE(QDir(videoCacheFolder()).exists());
     EXPECT_FALSE(QDir(m_dir.filePath("img_cache")).exists());

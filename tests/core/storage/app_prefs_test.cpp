@@ -8,6 +8,7 @@
 #include "support/fake_plugins.h"
 #include "support/run_task.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -50,6 +51,7 @@ struct AppPrefsTest : ::testing::Test {
     }
     QByteArray logFile() const
     {
+        flushLog();
         QFile f(dir.path() + "/log/app.log");
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
@@ -281,16 +283,56 @@ TEST_F(AppPrefsTest, HappyBaseReadsOnlyAnObjectAndGivesTexts)
     }
 }
 
-TEST_F(AppPrefsTest, AnUnreadableStoreFallsBackToMemoryForTheRun)
+TEST_F(AppPrefsTest, ABrokenStoreIsMovedAsideLoggedAndReplacedByAFreshOne)
 {
-    {
-        QFile f(AppPrefs::storeFilePath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("{broken");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    for (const Case& c : {Case{"corrupt", "{broken"}, Case{"empty", ""}, Case{"foreign", "[\"not\", \"prefs\"]"}}) {
+        SCOPED_TRACE(c.name);
+        QDir folder(dir.path());
+        for (const QString& old : folder.entryList({"prefs.json*"}))
+            folder.remove(old);
+        {
+            QFile f(AppPrefs::storeFilePath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        init();
+        EXPECT_TRUE(AppPrefs::isReady());
+        EXPECT_EQ(AppPrefs::language(), "system") << "defaults";
+        const QStringList aside = folder.entryList({"prefs.json.broken-*"});
+        ASSERT_EQ(aside.size(), 1);
+        QFile kept(folder.filePath(aside.first()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes);
+        EXPECT_TRUE(logFile().contains("[Prefs] broken preference file moved aside as " + aside.first().toUtf8()));
+        EXPECT_EQ(storeFile(), "{}") << "a fresh file";
+
+        run(AppPrefs::setLanguage("en"));
+        init();
+        EXPECT_EQ(AppPrefs::language(), "en") << "settings persist again";
     }
-    init();
-    EXPECT_TRUE(AppPrefs::isReady());
-    run(AppPrefs::setLanguage("en"));
-    EXPECT_EQ(AppPrefs::language(), "en");
-    EXPECT_EQ(storeFile(), "{broken") << "nothing written in this run";
+}
+
+TEST_F(AppPrefsTest, AFolderThatCannotHoldThePreferencesFailsTheStart)
+{
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    AppPrefs::setStoreFolder(dir.filePath("blocker/prefs"));
+    EXPECT_THROW(runVoidTask(AppPrefs::init()), std::runtime_error);
+
+    // A read-only folder (only where permissions bind the test's user).
+    const QString readOnly = dir.filePath("read-only");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile probe(readOnly + "/probe");
+    if (!probe.open(QIODevice::WriteOnly)) {
+        AppPrefs::setStoreFolder(readOnly);
+        EXPECT_THROW(runVoidTask(AppPrefs::init()), std::runtime_error);
+    }
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    AppPrefs::setStoreFolder(dir.path());
 }

@@ -105,21 +105,37 @@ TEST_F(DbMigratorTest, RunsOnceAndOnlyOnceEvenAfterALogOut)
               "edited since");
 }
 
-TEST_F(DbMigratorTest, AFailedCopyLeavesNoMarkAndRunsAgainNextTime)
+// The chat store has not created its table yet: that copy waits; the others are done once and never repeated, so
+// a row deleted since does not come back.
+TEST_F(DbMigratorTest, ACopyWhoseTargetIsMissingWaitsWithoutTouchingTheOthers)
 {
-    // The chat store has not created its table yet.
-    makeFile("tavenor_alice_contact.db", {"CREATE TABLE friend (username TEXT, friend TEXT, note TEXT, "
-                                          "PRIMARY KEY (username, friend))",
-                                          "CREATE TABLE room (name TEXT PRIMARY KEY, whos TEXT)"});
-    makeFile("tavenor_alice_story.db", {"CREATE TABLE story (id INTEGER PRIMARY KEY, username TEXT, text TEXT)"});
+    makeAccountTables(false);
     migrate();
     EXPECT_FALSE(marked());
+    EXPECT_FALSE(QFile::exists(DbMigrator::copyMarkPath("alice", "chat")));
+    EXPECT_TRUE(QFile::exists(DbMigrator::copyMarkPath("alice", "story")));
     EXPECT_EQ(rows("tavenor_alice_story.db", "SELECT * FROM story").size(), 1) << "the later copies still ran";
+    {
+        Database db = *runTask(Database::open(fixture.dbFile("tavenor_alice_story.db")));
+        runTask(db.execute("DELETE FROM story WHERE id = 7"));
+        runVoidTask(db.close());
+    }
 
     makeFile("tavenor_alice_chat.db", {"CREATE TABLE chat_msg (id INTEGER PRIMARY KEY, whos TEXT, body TEXT)"});
     migrate();
     EXPECT_TRUE(marked());
     EXPECT_EQ(rows("tavenor_alice_chat.db", "SELECT * FROM chat_msg").size(), 2);
+    EXPECT_TRUE(rows("tavenor_alice_story.db", "SELECT * FROM story").isEmpty()) << "the deleted row came back";
+}
+
+TEST_F(DbMigratorTest, ARowAlreadyInTheAccountFileIsKept)
+{
+    makeAccountTables();
+    makeFile("tavenor_alice_chat.db", {"INSERT INTO chat_msg VALUES (1, 'alice', 'newer')"});
+    migrate();
+    const auto chat = rows("tavenor_alice_chat.db", "SELECT body FROM chat_msg ORDER BY id");
+    ASSERT_EQ(chat.size(), 2);
+    EXPECT_EQ(chat[0].value("body").toString(), "newer");
 }
 
 TEST_F(DbMigratorTest, NothingOfTheMemberOpensOnlyTheContactFile)

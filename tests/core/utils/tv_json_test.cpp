@@ -78,7 +78,7 @@ TEST(TvJsonTest, EncodesInTheMapsOrderWithoutEscaping)
 
 TEST(TvJsonTest, TellsMemberTextThatWouldChangeTheEncodedText)
 {
-    for (const QString& unsafe : {QString("a§§b"), QString("key§:value"), QString("卐")})
+    for (const QString& unsafe : {QString("a§§b"), QString("key§:value"), QString("卐"), QString("pw§")})
         EXPECT_TRUE(TvJson::isUnsafeMemberText(unsafe)) << unsafe.toStdString();
     for (const QString& safe : {QString(), QString("§ alone"), QString("卐卐"), QString("a 卐 b"), QString("{}")})
         EXPECT_FALSE(TvJson::isUnsafeMemberText(safe)) << safe.toStdString();

@@ -368,3 +368,19 @@ TEST_F(ChatApiUploadTest, OfflineAnswersThatAreNoListGiveNothing)
     server.onServlet("chat", [](const StandinRequest&) { return StandinReply::withStatus(500); });
     EXPECT_TRUE(drive(ChatApi::instance().checkLeakMsgs(1)).error); // transport failures pass on
 }
+
+TEST_F(ChatApiUploadTest, AnAnswerCutOffMidBodyIsAnUnknownFailureAndIsRetried)
+{
+    server.onServlet("upload", [](const StandinRequest&) {
+        return StandinReply::truncated(R"({"result":true,"content":"/cut.jpg"})", 10);
+    });
+    const Outcome<QString> out = drive(ChatApi::instance().uploadMedia(file("p.jpg"), "n.jpg", "img"), {1000, 2000});
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(arrivals.size(), 3);
+    try {
+        std::rethrow_exception(out.error);
+    } catch (const ApiException& e) {
+        ASSERT_NE(e.causeAs<TransportError>(), nullptr);
+        EXPECT_EQ(e.causeAs<TransportError>()->kind(), TransportError::Kind::Unknown);
+    }
+}

@@ -226,7 +226,10 @@ protected:
         deps.members = &members;
         deps.pushSyncs = &pushSyncs;
         deps.startNetworkMonitor = [] {};
-        deps.clearMediaCaches = [this] { ++mediaClears; };
+        deps.clearMediaCaches = [this]() -> QCoro::Task<> {
+            ++mediaClears;
+            co_return;
+        };
         deps.logoutPrefs = [this]() -> QCoro::Task<> {
             ++logouts;
             if (failLogout)

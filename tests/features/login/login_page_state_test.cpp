@@ -221,6 +221,36 @@ TEST_F(LoginPageTest, LateServerChoiceKeepsTheLoginsHost)
     EXPECT_EQ(AppPrefs::country(), "China");
 }
 
+// The page is gone before the choice ends (the login succeeded and the shell replaced it): the choice is not
+// stored over the login's host either.
+TEST_F(LoginPageTest, AServerChoiceEndingAfterThePageIsGoneKeepsTheLoginsHost)
+{
+    StandinServer geo;
+    geo.setFallback([](const StandinRequest&) {
+        StandinReply reply = StandinReply::json(R"({"countryCode":"US"})");
+        reply.delayMs = 150;
+        return reply;
+    });
+    const QByteArray service = ("http://" + geo.host() + "/geo").toUtf8();
+    qputenv("MARLOWFEN_GEO_SERVICE_1", service);
+    qputenv("MARLOWFEN_GEO_SERVICE_2", service);
+
+    answer(china, kAlice);
+    auto choice = page->chooseServer();
+    fill();
+    login();
+    EXPECT_EQ(navigations, QStringList{"/"});
+    page.reset();
+    ASSERT_TRUE(runVoidTask(std::move(choice)));
+    qunsetenv("MARLOWFEN_GEO_SERVICE_1");
+    qunsetenv("MARLOWFEN_GEO_SERVICE_2");
+
+    EXPECT_EQ(geo.requests().size(), 1);
+    EXPECT_EQ(AppPrefs::serverHost().value_or(""), china.host());
+    EXPECT_EQ(AppPrefs::country(), "China");
+    EXPECT_TRUE(AppPrefs::isLogined());
+}
+
 TEST_F(LoginPageTest, LanguageSheet)
 {
     page->chooseLanguage(1);

@@ -8,11 +8,18 @@
 
 #include <optional>
 
-// Records what the update asked of the system; nothing is ever really started or ended.
+// Records what the update asked of the system; nothing is ever really started or ended. While it lives, the
+// deployment's publisher is kPublisher, and a valid signature is by that publisher unless `signer` says otherwise.
 class FakeInstallerPlatform final : public InstallerPlatform {
 public:
+    static constexpr const char* kPublisher = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0";
+
+    FakeInstallerPlatform() { qputenv("MARLOWFEN_PUBLISHER_SHA256", kPublisher); }
+    ~FakeInstallerPlatform() override { qunsetenv("MARLOWFEN_PUBLISHER_SHA256"); }
+
     QString version = QStringLiteral("1.0.4");
     bool signatureValid = true;
+    QString signer = QString::fromLatin1(kPublisher);
     bool checkFails = false;
     bool startFails = false;
 
@@ -24,7 +31,7 @@ public:
     int cancelledNotifications = 0;
 
     QString installedVersion() const override { return version; }
-    bool hasValidCodeSignature(const QString& path) override
+    std::optional<QString> signerFingerprint(const QString& path) override
     {
         checkedPaths << path;
         QFile file(path);
@@ -32,7 +39,9 @@ public:
             checkedContent = file.readAll();
         if (checkFails)
             throw PluginError(QStringLiteral("trust check unavailable"));
-        return signatureValid;
+        if (!signatureValid)
+            return std::nullopt;
+        return signer;
     }
     void startDetached(const QString& program, const QStringList& arguments) override
     {

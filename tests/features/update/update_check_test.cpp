@@ -63,6 +63,7 @@ protected:
     std::optional<UpdateInfo> check() { return runTask(UpdateService::check()).value(); }
     QStringList logLines() const
     {
+        flushLog();
         QFile f(dir.path() + "/log/app.log");
         if (!f.open(QIODevice::ReadOnly))
             return {};
@@ -123,6 +124,7 @@ TEST_F(UpdateCheckTest, DecisionsThatOfferNothing)
          "[Update] platform=win server=1.0.5 local= open=true gray= me=ann"},
     };
     for (const Case& c : cases) {
+        flushLog();
         QFile::remove(dir.path() + "/log/app.log");
         serve(kChinaManifest, StandinReply::text(c.body));
         platform->version = QString::fromLatin1(c.installed);
@@ -177,7 +179,7 @@ TEST_F(UpdateCheckTest, AManifestThatNeverArrivesGivesUpAfterFifteenSeconds)
 
     ASSERT_TRUE(done);
     EXPECT_FALSE(answer.has_value());
-    EXPECT_EQ(logLines(), QStringList{"[Update] fetch fail: receive timeout (15000 ms)"});
+    EXPECT_EQ(logLines(), QStringList{"[Update] fetch fail: receiveTimeout: nothing for 15000 ms"});
 }
 
 TEST_F(UpdateCheckTest, TheShellsMountOpensTheDialogOverTheShellOnlyWhileItIsThere)

@@ -93,6 +93,7 @@ struct RefusedCase {
     qint64 size;
     bool signed_;
     bool checkFails;
+    bool otherPublisher;
     int expectedRequests;
     int expectedChecks;
 };
@@ -105,6 +106,8 @@ TEST_P(RefusedInstaller, StartsNothingAndLeavesNoFileBehind)
     server.on(kPath, sequence({installer(installerBytes(c.size))}));
     platform.signatureValid = c.signed_;
     platform.checkFails = c.checkFails;
+    if (c.otherPublisher)
+        platform.signer = QStringLiteral("cd").repeated(32);
 
     EXPECT_EQ(run(), UpdateInstaller::Outcome::Failed);
 
@@ -117,11 +120,12 @@ TEST_P(RefusedInstaller, StartsNothingAndLeavesNoFileBehind)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedInstaller,
-    ::testing::Values(RefusedCase{"exactly_five_mib_twice", kFiveMiB, true, false, 2, 0},
-                      RefusedCase{"small_file_twice", 1000, true, false, 2, 0},
-                      RefusedCase{"empty_body_twice", 0, true, false, 2, 0},
-                      RefusedCase{"unsigned_is_deleted", kFiveMiB + 1, false, false, 1, 1},
-                      RefusedCase{"trust_check_fails", kFiveMiB + 1, true, true, 1, 1}),
+    ::testing::Values(RefusedCase{"exactly_five_mib_twice", kFiveMiB, true, false, false, 2, 0},
+                      RefusedCase{"small_file_twice", 1000, true, false, false, 2, 0},
+                      RefusedCase{"empty_body_twice", 0, true, false, false, 2, 0},
+                      RefusedCase{"unsigned_is_deleted", kFiveMiB + 1, false, false, false, 1, 1},
+                      RefusedCase{"another_publisher_is_deleted", kFiveMiB + 1, true, false, true, 1, 1},
+                      RefusedCase{"trust_check_fails", kFiveMiB + 1, true, true, false, 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateInstallerTest, ADownloadCutShortIsDiscardedAndTheSecondAttemptIsInstalled)
