@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace MediaFixtures {
+
+bool ffmpegInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty(); }
 
 QString makeClip(const QString& folder, const QString& name, double seconds, int width, int height)
 {

@@ -23,6 +23,8 @@ public:
 
     QString path() const { return m_path; }
 
+    QCoro::Task<> flush() override;
+
 protected:
     QCoro::Task<> persist() override;
 
