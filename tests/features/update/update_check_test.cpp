@@ -50,6 +50,7 @@ protected:
     }
     void TearDown() override
     {
+        runVoidTask(AppPrefs::flush()); // before the folder goes
         setLogDir({});
         PluginRegistry::remove<InstallerPlatform>();
         qunsetenv("MARLOWFEN_CHINA_HOST");
