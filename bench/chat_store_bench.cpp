@@ -4,10 +4,8 @@
 #include "core/storage/database_factory.h"
 #include "features/chat/chat_msg_dao.h"
 
-#include "features/chat/chat_test_account.h"
-#include "support/run_task.h"
+#include "support/bench_account.h"
 
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -19,14 +17,12 @@ constexpr int kConversations = 2000;
 constexpr int kMessages = 200'000;
 
 struct Fixture {
-    QTemporaryDir dir;
+    BenchAccount account{QStringLiteral("alice")};
     ChatMsgDao dao;
 
     Fixture()
     {
-        setDatabasesPath(dir.path());
-        useChatAccount(QStringLiteral("alice"));
-        runVoidTask(dao.open());
+        QCoro::waitFor(dao.open());
         QList<ChatMessage> batch;
         for (int i = 0; i < kMessages; ++i) {
             ChatMessage m;
@@ -41,13 +37,13 @@ struct Fixture {
             m.createTime = 1'700'000'000'000LL + i * 1000LL;
             batch << m;
             if (batch.size() == 5000) {
-                runVoidTask(dao.saveChatMsgs(batch), 120000);
+                QCoro::waitFor(dao.saveChatMsgs(batch));
                 batch.clear();
             }
         }
-        Database db = *runTask(Database::open(dao.fileName()));
-        runTask(db.execute(QStringLiteral("ANALYZE")));
-        runVoidTask(db.close());
+        Database db = QCoro::waitFor(Database::open(dao.fileName()));
+        QCoro::waitFor(db.execute(QStringLiteral("ANALYZE")));
+        QCoro::waitFor(db.close());
     }
 };
 

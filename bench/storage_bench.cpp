@@ -2,12 +2,10 @@
 // request through the worker.
 #include "core/storage/database.h"
 #include "core/storage/database_factory.h"
-#include "core/storage/app_prefs.h"
 #include "features/contacts/user_dao.h"
 #include "models/user.h"
 
-#include "support/fake_plugins.h"
-#include "support/run_task.h"
+#include "support/bench_account.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -45,27 +43,15 @@ QList<DbStatement> memberBatch()
     return statements;
 }
 
-struct BenchAccount {
-    QTemporaryDir dir;
-    FakePlugins plugins;
-    BenchAccount()
-    {
-        AppPrefs::setStoreFolder(dir.path());
-        runVoidTask(AppPrefs::init());
-        setDatabasesPath(dir.path());
-        runVoidTask(AppPrefs::setValue(QString::fromLatin1(AppPrefs::kUserName), QStringLiteral("bench")));
-    }
-};
-
 void BM_SaveMembersInOneBatch(benchmark::State& state)
 {
     BenchAccount account;
     const QList<DbStatement> statements = memberBatch();
-    Database db = *runTask(Database::open(QStringLiteral("batch.db"), UserDao::schema()));
+    Database db = QCoro::waitFor(Database::open(QStringLiteral("batch.db"), UserDao::schema()));
     for (auto _ : state)
-        runVoidTask(db.batch(statements), 600'000);
+        QCoro::waitFor(db.batch(statements));
     state.SetItemsProcessed(state.iterations() * kMembers);
-    runVoidTask(db.close());
+    QCoro::waitFor(db.close());
 }
 BENCHMARK(BM_SaveMembersInOneBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -84,16 +70,16 @@ void BM_ReadMembersBackByName(benchmark::State& state)
 {
     BenchAccount account;
     UserDao& dao = UserDao::instance();
-    runVoidTask(dao.open());
-    Database db = *runTask(Database::open(QDir(account.dir.path()).filePath("tavenor_bench_user.db")));
-    runVoidTask(db.batch(memberBatch()), 600'000);
-    runVoidTask(db.close());
+    QCoro::waitFor(dao.open());
+    Database db = QCoro::waitFor(Database::open(QDir(account.dir.path()).filePath("tavenor_bench_user.db")));
+    QCoro::waitFor(db.batch(memberBatch()));
+    QCoro::waitFor(db.close());
     for (auto _ : state) {
-        if (*runTask(readAll(dao), 600'000) != kMembers)
+        if (QCoro::waitFor(readAll(dao)) != kMembers)
             state.SkipWithError("a member is missing");
     }
     state.SetItemsProcessed(state.iterations() * kMembers);
-    runVoidTask(dao.close());
+    QCoro::waitFor(dao.close());
 }
 BENCHMARK(BM_ReadMembersBackByName)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -111,12 +97,12 @@ QCoro::Task<> awaitInTurn(Database db, int count)
 void BM_RoundTrip(benchmark::State& state)
 {
     QTemporaryDir dir;
-    Database db = *runTask(Database::open(QDir(dir.path()).filePath("trip.db")));
+    Database db = QCoro::waitFor(Database::open(QDir(dir.path()).filePath("trip.db")));
     for (auto _ : state)
-        runVoidTask(awaitInTurn(db, kTrips));
+        QCoro::waitFor(awaitInTurn(db, kTrips));
     state.counters["us_per_request"] = benchmark::Counter(
         double(state.iterations()) * kTrips, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    runVoidTask(db.close());
+    QCoro::waitFor(db.close());
 }
 BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,5 +1,7 @@
 #include "support/standin_server.h"
 
+#include "core/config/app_config.h"
+
 #include <QEventLoop>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -39,12 +41,12 @@ TEST(StandinServerTest, RecordsAFormPostAndAnswersTheScriptedBody)
     ASSERT_EQ(server.requests().size(), 2);
     const StandinRequest r = server.requests().first();
     EXPECT_EQ(r.method, QStringLiteral("POST"));
-    EXPECT_EQ(r.port, StandinServer::kPluginPort);
+    EXPECT_EQ(r.port, AppConfig::pluginPort());
     EXPECT_EQ(r.formValue(QStringLiteral("type")), QStringLiteral("checkAccount"));
     EXPECT_EQ(r.formValue(QStringLiteral("jsonStr")), QStringLiteral("{a§:b} x"));
 }
 
-TEST(StandinServerTest, ParsesMultipartPartsAndServesStaticFilesOnPort80)
+TEST(StandinServerTest, ParsesMultipartPartsAndServesStaticFilesOnTheFilesPort)
 {
     StandinServer server;
     server.onStatic(QStringLiteral("a/b.jpg"), QByteArray("JPEGDATA"), "image/jpeg");
@@ -52,9 +54,9 @@ TEST(StandinServerTest, ParsesMultipartPartsAndServesStaticFilesOnPort80)
     QNetworkAccessManager nam;
 
     std::unique_ptr<QNetworkReply> image(
-        waitFor(nam.get(QNetworkRequest(QUrl(QStringLiteral("http://%1/images/a/b.jpg").arg(server.host()))))));
+        waitFor(nam.get(QNetworkRequest(QUrl(server.filesUrl(QStringLiteral("/images/a/b.jpg")))))));
     EXPECT_EQ(image->readAll(), QByteArray("JPEGDATA"));
-    EXPECT_EQ(server.lastRequest().port, StandinServer::kStaticPort);
+    EXPECT_EQ(server.lastRequest().port, AppConfig::filesPort());
 
     auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart file;
@@ -88,11 +90,33 @@ TEST(StandinServerTest, DroppedAndTruncatedAnswersReachTheClientAsErrors)
     server.on(QStringLiteral("/cut"),
               [](const StandinRequest&) { return StandinReply::truncated(QByteArray(1000, 'a'), 10); });
     QNetworkAccessManager nam;
-    const QString root = QStringLiteral("http://%1:9090").arg(server.host());
-    std::unique_ptr<QNetworkReply> dropped(waitFor(nam.get(QNetworkRequest(QUrl(root + QStringLiteral("/drop"))))));
+    std::unique_ptr<QNetworkReply> dropped(waitFor(nam.get(QNetworkRequest(QUrl(server.filesUrl(QStringLiteral("/drop")))))));
     EXPECT_NE(dropped->error(), QNetworkReply::NoError);
-    std::unique_ptr<QNetworkReply> cut(waitFor(nam.get(QNetworkRequest(QUrl(root + QStringLiteral("/cut"))))));
+    std::unique_ptr<QNetworkReply> cut(waitFor(nam.get(QNetworkRequest(QUrl(server.filesUrl(QStringLiteral("/cut")))))));
     EXPECT_NE(cut->error(), QNetworkReply::NoError);
+}
+
+TEST(StandinServerTest, EachPathIsAnsweredOnlyOnItsOwnPort)
+{
+    StandinServer server;
+    server.onServlet(QStringLiteral("basic"), [](const StandinRequest&) { return StandinReply::json("{}"); });
+    server.onStatic(QStringLiteral("a.jpg"), QByteArray("JPEGDATA"), "image/jpeg");
+    const QString pluginRoot = QStringLiteral("http://%1:%2").arg(server.host()).arg(AppConfig::pluginPort());
+    struct Case {
+        QString url;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {server.pluginBaseUrl() + QStringLiteral("basic"), 200},
+        {server.filesUrl(QStringLiteral("/plugins/SkelbyPlugin/basic")), 404},
+        {server.filesUrl(QStringLiteral("/images/a.jpg")), 200},
+        {pluginRoot + QStringLiteral("/images/a.jpg"), 404},
+    };
+    QNetworkAccessManager nam;
+    for (const Case& c : cases) {
+        std::unique_ptr<QNetworkReply> reply(waitFor(nam.get(QNetworkRequest(QUrl(c.url)))));
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), c.status) << c.url.toStdString();
+    }
 }
 
 TEST(StandinServerTest, EachServerGetsALoopbackAddressOfItsOwn)

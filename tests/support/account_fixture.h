@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <stdexcept>
+
 // A fresh preference store and databases folder inside a temporary folder, for tests of the per-account files.
+// A set-up that fails throws, which fails the test; the folder goes only after the last preference save.
 struct AccountFixture {
     QTemporaryDir dir;
     FakePlugins plugins;
@@ -18,12 +21,18 @@ struct AccountFixture {
 
     AccountFixture()
     {
+        if (!dir.isValid())
+            throw std::runtime_error("AccountFixture: no temporary folder");
         AppPrefs::setStoreFolder(dir.path());
-        runVoidTask(AppPrefs::init());
-        QDir().mkpath(dataPath());
+        if (!runVoidTask(AppPrefs::init()) || !AppPrefs::isReady() || !QDir().mkpath(dataPath()))
+            throw std::runtime_error("AccountFixture: the preference store did not open in " + dir.path().toStdString());
         setDatabasesPath(dataPath());
     }
-    ~AccountFixture() { setDatabasesPath(previousDatabases); }
+    ~AccountFixture()
+    {
+        runVoidTask(AppPrefs::flush());
+        setDatabasesPath(previousDatabases);
+    }
 
     QString dataPath() const { return dir.filePath(QStringLiteral("data")); }
     QString dbFile(const QString& name) const { return QDir(dataPath()).filePath(name); }

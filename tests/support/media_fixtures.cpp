@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <algorithm>
 
 namespace MediaFixtures {
+
+bool ffmpegInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty(); }
 
 QString makeClip(const QString& folder, const QString& name, double seconds, int width, int height)
 {

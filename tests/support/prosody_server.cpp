@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 
+#include <unistd.h>
+
 namespace {
 
 // Delivers a room message to every member of the room, from "<room>@<service>/<sender>", the way the
@@ -110,8 +112,9 @@ bool ProsodyServer::prepare()
             quoted << luaString(m);
         rooms += QStringLiteral("[%1] = { %2 }; ").arg(luaString(it.key()), quoted.join(QStringLiteral(", ")));
     }
+    // Prosody refuses to run as root unless told; as anyone else the setting is not wanted.
     const QString config = QStringLiteral(R"lua(
-run_as_root = true
+run_as_root = %11
 daemonize = false
 pidfile = %1
 data_path = %2
@@ -138,7 +141,8 @@ Component %9 "muc"
                                     luaString(m_dir.filePath("plugins")), luaString(m_dir.filePath("certs")),
                                     luaString(m_host), luaString(m_dir.filePath("prosody.log")),
                                     luaString(m_certificates.serverCertPath), luaString(m_certificates.serverKeyPath),
-                                    luaString(m_options.roomService + QStringLiteral(".localhost")), rooms);
+                                    luaString(m_options.roomService + QStringLiteral(".localhost")), rooms,
+                                    ::geteuid() == 0 ? QStringLiteral("true") : QStringLiteral("false"));
     if (!writeFile(m_dir.filePath("prosody.cfg.lua"), config.toUtf8())) {
         m_why = QStringLiteral("cannot write the configuration");
         return false;

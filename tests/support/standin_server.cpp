@@ -2,6 +2,8 @@
 
 #include "support/wait_until.h"
 
+#include "core/config/app_config.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QPointer>
@@ -210,10 +212,10 @@ StandinHandler sequence(std::vector<StandinReply> replies)
     };
 }
 
-StandinServer::StandinServer(QString host, QList<quint16> ports)
+StandinServer::StandinServer(QString host)
     : m_host(std::move(host))
 {
-    for (quint16 port : ports) {
+    for (quint16 port : {AppConfig::pluginPort(), AppConfig::filesPort()}) {
         auto* server = new QTcpServer(this);
         if (!server->listen(QHostAddress(m_host), port))
             qWarning("[Standin] cannot listen on %s:%u: %s", qPrintable(m_host), port,
@@ -236,6 +238,19 @@ QString StandinServer::freshLoopbackHost()
         .arg(2 + n % 250);
 }
 
+void StandinServer::useFreePorts()
+{
+    // Held open together so the two differ; a port free on every address is free on ours.
+    QTcpServer plugin;
+    QTcpServer files;
+    if (!plugin.listen(QHostAddress::Any, 0) || !files.listen(QHostAddress::Any, 0))
+        qFatal("[Standin] no free port: %s", qPrintable(plugin.errorString() + files.errorString()));
+    if (qEnvironmentVariableIsEmpty("MARLOWFEN_PLUGIN_PORT"))
+        qputenv("MARLOWFEN_PLUGIN_PORT", QByteArray::number(plugin.serverPort()));
+    if (qEnvironmentVariableIsEmpty("MARLOWFEN_FILES_PORT"))
+        qputenv("MARLOWFEN_FILES_PORT", QByteArray::number(files.serverPort()));
+}
+
 bool StandinServer::isListening() const
 {
     return std::all_of(m_servers.begin(), m_servers.end(), [](QTcpServer* s) { return s->isListening(); });
@@ -243,7 +258,12 @@ bool StandinServer::isListening() const
 
 QString StandinServer::pluginBaseUrl() const
 {
-    return QStringLiteral("http://%1:%2/plugins/SkelbyPlugin/").arg(m_host).arg(kPluginPort);
+    return QStringLiteral("http://%1:%2/plugins/SkelbyPlugin/").arg(m_host).arg(AppConfig::pluginPort());
+}
+
+QString StandinServer::filesUrl(const QString& pathAndQuery) const
+{
+    return QStringLiteral("http://%1:%2").arg(m_host).arg(AppConfig::filesPort()) + pathAndQuery;
 }
 
 void StandinServer::on(const QString& path, StandinHandler handler) { m_handlers[path] = std::move(handler); }
@@ -385,8 +405,11 @@ void StandinServer::onReadyRead(QTcpSocket* socket)
 void StandinServer::respond(QTcpSocket* socket, const StandinRequest& request)
 {
     StandinReply reply;
+    const bool pluginPath = request.path.startsWith(QLatin1String("/plugins/"));
     auto handler = m_handlers.find(request.path);
-    if (handler != m_handlers.end())
+    if (pluginPath != (request.port == AppConfig::pluginPort()))
+        reply = StandinReply::withStatus(404, "not served on this port");
+    else if (handler != m_handlers.end())
         reply = handler->second(request);
     else if (m_fallback)
         reply = m_fallback(request);

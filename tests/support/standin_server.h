@@ -74,27 +74,30 @@ using StandinHandler = std::function<StandinReply(const StandinRequest&)>;
 // Replays the replies in order, then keeps answering the last one.
 StandinHandler sequence(std::vector<StandinReply> replies);
 
-// The stand-in community server: HTTP on a loopback address of the test's own, the plug-in at port 9090 under
-// "/plugins/SkelbyPlugin/" and static files at port 80 under "/images/". Records every request.
+// The stand-in community server: HTTP on a loopback address of the test's own, the plug-in under
+// "/plugins/SkelbyPlugin/" on the plug-in port and everything else (static files under "/images/", downloads) on the
+// files port, each answered only on its own port as the real server does. The ports are the deployment's settings
+// (AppConfig); test programs set them to free unprivileged ports (useFreePorts). Records every request.
 class StandinServer : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr quint16 kPluginPort = 9090;
-    static constexpr quint16 kStaticPort = 80;
-
-    explicit StandinServer(QString host = freshLoopbackHost(), QList<quint16> ports = {kPluginPort, kStaticPort});
+    explicit StandinServer(QString host = freshLoopbackHost());
     ~StandinServer() override;
 
     // A loopback address no other test of this process uses (127.x.y.z, never 127.0.0.1).
     static QString freshLoopbackHost();
+    // Points the port settings of this process at two unprivileged ports free at the moment, unless they are set.
+    static void useFreePorts();
 
     bool isListening() const;
     QString host() const { return m_host; }
-    // "http://<host>:9090/plugins/SkelbyPlugin/"
+    // "http://<host>:<plug-in port>/plugins/SkelbyPlugin/"
     QString pluginBaseUrl() const;
+    // "http://<host>:<files port>" + pathAndQuery
+    QString filesUrl(const QString& pathAndQuery) const;
 
-    // Handlers by exact path, for every port; later registrations replace earlier ones.
+    // Handlers by exact path, on the port the path belongs to; later registrations replace earlier ones.
     void on(const QString& path, StandinHandler handler);
     void onServlet(const QString& servlet, StandinHandler handler);
     void onStatic(const QString& pathUnderImages, const QByteArray& body,

@@ -1,5 +1,7 @@
 #include "core/config/build_variant.h"
 
+#include "support/standin_server.h"
+
 #include <QGuiApplication>
 #include <QQuickWindow>
 
@@ -7,7 +9,8 @@
 
 #include <cstdio>
 
-// Every test program runs with a GUI application object, offscreen and with the software renderer.
+// Every test program runs with a GUI application object, offscreen and with the software renderer, and with the
+// server ports set to unprivileged ones so any user can run it.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -16,6 +19,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("MarlowfenTests"));
     app.setOrganizationName(QStringLiteral("MarlowfenTests"));
+    StandinServer::useFreePorts();
     ::testing::InitGoogleTest(&argc, argv);
     // Also keeps the app library (and its QML module) loaded in programs that call none of it directly.
     std::printf("layout variant: %s\n", qPrintable(BuildVariant::layoutVariant()));

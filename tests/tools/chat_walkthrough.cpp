@@ -12,6 +12,7 @@
 // The stand-in plays the server's chat store: members report what they sent to /walkthrough/sent, and the store
 // answers the delivery checks and the offline sync from that.
 
+#include "core/config/app_config.h"
 #include "core/storage/database_factory.h"
 #include "core/utils/tv_json.h"
 #include "features/chat/chat_controller.h"
@@ -118,7 +119,7 @@ int runServer(const QString& dir)
         say(QStringLiteral("prosody: ") + prosody.why());
         return 1;
     }
-    StandinServer web(host, {StandinServer::kPluginPort, StandinServer::kStaticPort});
+    StandinServer web(host);
     if (!web.isListening()) {
         say(QStringLiteral("the stand-in server could not listen on ") + host);
         return 1;
@@ -169,7 +170,7 @@ int runServer(const QString& dir)
     });
     web.setFallback([](const StandinRequest&) { return StandinReply::withStatus(404); });
 
-    const QString geo = QStringLiteral("http://%1:%2/geo").arg(host).arg(StandinServer::kPluginPort);
+    const QString geo = web.filesUrl(QStringLiteral("/geo"));
     QFile env(QDir(dir).filePath(QStringLiteral("client.env")));
     if (!env.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
@@ -201,7 +202,7 @@ void report(const QString& host, const ChatMessage& m, const QString& peer, bool
     const nlohmann::ordered_json entry = offlineEntry(m, peer);
     const nlohmann::ordered_json body = {{"entry", entry}, {"offline", peerOffline}};
     QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(QStringLiteral("http://%1:%2/walkthrough/sent").arg(host).arg(StandinServer::kPluginPort)));
+    QNetworkRequest request(QUrl(QStringLiteral("http://%1:%2/walkthrough/sent").arg(host).arg(AppConfig::filesPort())));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* reply = network.post(request, QByteArray::fromStdString(body.dump()));
     waitUntil([reply] { return reply->isFinished(); }, 5000);

@@ -8,16 +8,27 @@ QString setting(const char* variable, const char* builtIn)
     return value.isEmpty() ? QString::fromLatin1(builtIn) : value;
 }
 
+quint16 portSetting(const char* variable, quint16 builtIn)
+{
+    bool ok = false;
+    const uint value = qEnvironmentVariable(variable).toUInt(&ok);
+    return ok && value > 0 && value <= 65535 ? static_cast<quint16>(value) : builtIn;
+}
+
 } // namespace
 
 QString AppConfig::pluginUrl(const QString& host)
 {
-    return QStringLiteral("http://") + host + QStringLiteral(":9090/plugins/SkelbyPlugin/");
+    return QStringLiteral("http://%1:%2/plugins/SkelbyPlugin/").arg(host).arg(pluginPort());
 }
 
-QString AppConfig::imagesUrl(const QString& host) { return QStringLiteral("http://") + host + QStringLiteral("/images"); }
+QString AppConfig::imagesUrl(const QString& host) { return rootUrl(host) + QStringLiteral("/images"); }
 
-QString AppConfig::rootUrl(const QString& host) { return QStringLiteral("http://") + host; }
+QString AppConfig::rootUrl(const QString& host)
+{
+    const quint16 port = filesPort();
+    return QStringLiteral("http://") + host + (port == 80 ? QString() : QStringLiteral(":%1").arg(port));
+}
 
 QString AppConfig::resourceUrl(const QString& host, const QString& path)
 {
@@ -33,3 +44,7 @@ QString AppConfig::overseasHost() { return setting("MARLOWFEN_OVERSEAS_HOST", "g
 QString AppConfig::centreRoomService() { return setting("MARLOWFEN_CENTER_ROOM_SERVICE", "center"); }
 
 QString AppConfig::groupRoomService() { return setting("MARLOWFEN_GROUP_ROOM_SERVICE", "group"); }
+
+quint16 AppConfig::pluginPort() { return portSetting("MARLOWFEN_PLUGIN_PORT", 9090); }
+
+quint16 AppConfig::filesPort() { return portSetting("MARLOWFEN_FILES_PORT", 80); }

@@ -2,15 +2,16 @@
 
 #include <QString>
 
-// The server's URLs, built from a server host; and the two known hosts, which are settings of the deployment
-// (MARLOWFEN_CHINA_HOST and MARLOWFEN_OVERSEAS_HOST in the environment override the built-in values).
+// The server's URLs, built from a server host; the two known hosts and the two ports are settings of the
+// deployment (MARLOWFEN_CHINA_HOST, MARLOWFEN_OVERSEAS_HOST, MARLOWFEN_PLUGIN_PORT and MARLOWFEN_FILES_PORT in the
+// environment override the built-in values).
 class AppConfig {
 public:
-    // "http://" + host + ":9090/plugins/SkelbyPlugin/"
+    // "http://" + host + ":9090/plugins/SkelbyPlugin/" (the plug-in port)
     static QString pluginUrl(const QString& host);
-    // "http://" + host + "/images"
+    // "http://" + host + "/images" (the files port; ":<port>" after the host unless it is 80)
     static QString imagesUrl(const QString& host);
-    // "http://" + host
+    // "http://" + host (the files port, as above)
     static QString rootUrl(const QString& host);
     // path unchanged when it begins with "http", else imagesUrl(host) + "/" + path (a leading "/" is kept).
     static QString resourceUrl(const QString& host, const QString& path);
@@ -22,6 +23,10 @@ public:
     // of the deployment too (MARLOWFEN_CENTER_ROOM_SERVICE and MARLOWFEN_GROUP_ROOM_SERVICE).
     static QString centreRoomService();
     static QString groupRoomService();
+    // The port of the plug-in calls (9090) and of the static files (80); a value that is no port number counts as
+    // unset.
+    static quint16 pluginPort();
+    static quint16 filesPort();
 
 private:
     AppConfig() = delete;

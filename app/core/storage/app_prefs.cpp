@@ -152,6 +152,12 @@ QCoro::Task<> AppPrefs::init()
 
 bool AppPrefs::isReady() { return state().ready; }
 
+QCoro::Task<> AppPrefs::flush()
+{
+    std::shared_ptr<PrefStore> current = state().store;
+    co_await current->flush();
+}
+
 std::optional<QString> AppPrefs::password() { return state().password; }
 
 QCoro::Task<> AppPrefs::persist(QCoro::Task<> write)

@@ -42,6 +42,8 @@ public:
     // Opens the store (an in-memory one for this run when that fails) and loads the password.
     static QCoro::Task<> init();
     static bool isReady();
+    // Completes when every change made so far is on disk (tests, before their folder goes).
+    static QCoro::Task<> flush();
 
     static std::optional<QString> password();
 

@@ -76,6 +76,16 @@ QCoro::Task<> JsonFilePrefStore::persist()
     return persistFor(std::static_pointer_cast<JsonFilePrefStore>(shared_from_this()), ++m_generation);
 }
 
+QCoro::Task<> JsonFilePrefStore::flush()
+{
+    auto self = std::static_pointer_cast<JsonFilePrefStore>(shared_from_this());
+    try {
+        co_await persistFor(self, m_generation);
+    } catch (const PrefStoreError&) {
+        // The failure reached whoever made the change.
+    }
+}
+
 QCoro::Task<> JsonFilePrefStore::persistFor(std::shared_ptr<JsonFilePrefStore> self, quint64 generation)
 {
     while (self->m_savedGeneration < generation) {

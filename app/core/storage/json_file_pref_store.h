@@ -32,6 +32,8 @@ public:
     // Writes the file as the store holds it now.
     QCoro::Task<> save() { return persist(); }
 
+    QCoro::Task<> flush() override;
+
 protected:
     QCoro::Task<> persist() override;
 

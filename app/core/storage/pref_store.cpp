@@ -13,3 +13,5 @@ QCoro::Task<> PrefStore::remove(QString key)
 }
 
 QCoro::Task<> PrefStore::persist() { co_return; }
+
+QCoro::Task<> PrefStore::flush() { co_return; }

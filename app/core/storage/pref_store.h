@@ -23,6 +23,8 @@ public:
     // Completes when the change is stored; raises when storing failed (the value stays in memory).
     QCoro::Task<> setValue(QString key, QVariant value);
     QCoro::Task<> remove(QString key);
+    // Completes when every change made so far is stored (or its store failed).
+    virtual QCoro::Task<> flush();
 
 protected:
     virtual QCoro::Task<> persist();

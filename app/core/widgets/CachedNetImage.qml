@@ -32,7 +32,8 @@ Item {
         asynchronous: true
         cache: false
         fillMode: view.fit
-        sourceSize.width: view.cacheWidth > 0 ? view.cacheWidth : undefined
+        // -1 leaves a side unset, as a reset would
+        sourceSize: Qt.size(view.cacheWidth > 0 ? view.cacheWidth : -1, -1)
     }
 
     Loader {

@@ -130,8 +130,8 @@ QUrl UpdateService::manifestUrl(const QString& country, const QString& chinaHost
 {
     const QString name = QString::fromLatin1(kManifestName);
     if (country == QLatin1String("China"))
-        return QUrl(QStringLiteral("http://%1/download/%2").arg(chinaHost, name));
-    return QUrl(QStringLiteral("http://%1/%2").arg(downloadHost, name));
+        return QUrl(AppConfig::rootUrl(chinaHost) + QStringLiteral("/download/") + name);
+    return QUrl(AppConfig::rootUrl(downloadHost) + QLatin1Char('/') + name);
 }
 
 QString UpdateService::normalizeVersion(const QString& version)
@@ -194,6 +194,9 @@ QString UpdateService::windowsUpgradeUrl(const QString& packageUrl, const QStrin
     QString host = package.host(QUrl::FullyEncoded);
     if (host.contains(QLatin1Char(':')))
         host = QStringLiteral("[%1]").arg(host);
+    // Beside the package on the server's files port, whatever port the package named.
+    if (const quint16 port = AppConfig::filesPort(); port != 80)
+        host += QStringLiteral(":%1").arg(port);
     return QStringLiteral("%1://%2%3Marlowfen.exe")
         .arg(package.scheme(), host, folder.isEmpty() ? QStringLiteral("/") : folder);
 }

@@ -39,8 +39,8 @@ public:
     static QString resolveOpenFlag(const UpdateInfo& info, bool windows);
     static QString resolveGrayList(const UpdateInfo& info, bool windows);
 
-    // The installer's URL: the Windows URL when there is one, else "Marlowfen.exe" beside the package; empty when
-    // neither gives one.
+    // The installer's URL: the Windows URL when there is one, else "Marlowfen.exe" beside the package (on the files
+    // port); empty when neither gives one.
     static QString windowsUpgradeUrl(const QString& packageUrl, const QString& windowsUrl);
     static QString installerUrl(const UpdateInfo& info, bool china);
     // The offer's own text in the member's language; empty when the manifest has none.

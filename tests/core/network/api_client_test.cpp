@@ -251,7 +251,7 @@ TEST_F(ApiClientTest, AServerThatNeverAcceptsEndsInConnectionTimeout)
     const QString host = StandinServer::freshLoopbackHost();
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(StandinServer::kPluginPort);
+    address.sin_port = htons(AppConfig::pluginPort());
     inet_pton(AF_INET, host.toLatin1().constData(), &address.sin_addr);
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
@@ -315,7 +315,7 @@ TEST_F(ApiClientTest, MemberTextEndingInASectionSignIsRefusedWithTheSameMessage)
 
 TEST_F(ApiClientTest, TheBaseUrlFollowsTheStoredHost)
 {
-    EXPECT_EQ(ApiClient::instance().baseUrl(), "http://" + server.host() + ":9090/plugins/SkelbyPlugin/");
+    EXPECT_EQ(ApiClient::instance().baseUrl(), server.pluginBaseUrl());
     ASSERT_TRUE(runVoidTask(AppPrefs::logout()));
     ASSERT_TRUE(runVoidTask(AppPrefs::remove("server_host")));
     EXPECT_EQ(ApiClient::instance().baseUrl(), AppConfig::pluginUrl(AppConfig::chinaHost()));

@@ -56,7 +56,7 @@ protected:
         AppFolders::setApplicationSupport({});
     }
 
-    QString urlOf(const QString& name) const { return QStringLiteral("http://%1/images/%2").arg(server.host(), name); }
+    QString urlOf(const QString& name) const { return server.filesUrl(QStringLiteral("/images/") + name); }
     QString entryOf(const QString& url) const { return imageCacheFolder() + "/" + CacheFolder::keyOf(url); }
     QStringList folderFiles() const { return QDir(imageCacheFolder()).entryList(QDir::Files); }
     int requestsFor(const QString& name) const { return server.requestsTo("/images/" + name).size(); }

@@ -34,8 +34,8 @@ protected:
             qunsetenv(name);
     }
 
-    QString service1() const { return QStringLiteral("http://%1/json").arg(server.host()); }
-    QString service2() const { return QStringLiteral("http://%1/json/").arg(server.host()); }
+    QString service1() const { return server.filesUrl(QStringLiteral("/json")); }
+    QString service2() const { return server.filesUrl(QStringLiteral("/json/")); }
     void answer(const QString& path, StandinReply reply)
     {
         server.on(path, [reply](const StandinRequest&) { return reply; });

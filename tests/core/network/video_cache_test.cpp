@@ -215,10 +215,10 @@ TEST_F(VideoCacheTest, TheHttpDownloaderStreamsTheBodyAndDeletesTheFileOnABadSta
     server.on("/images/v/bad.mp4", [](const StandinRequest&) { return StandinReply::withStatus(500, "oops"); });
     const QString file = m_dir.filePath("out.part");
 
-    EXPECT_TRUE(runVoidTask(httpVideoCacheDownloader(QStringLiteral("http://%1/images/v/ok.mp4").arg(server.host()), file)));
+    EXPECT_TRUE(runVoidTask(httpVideoCacheDownloader(server.filesUrl(QStringLiteral("/images/v/ok.mp4")), file)));
     EXPECT_EQ(QFileInfo(file).size(), body.size());
 
-    EXPECT_THROW(runVoidTask(httpVideoCacheDownloader(QStringLiteral("http://%1/images/v/bad.mp4").arg(server.host()), file)),
+    EXPECT_THROW(runVoidTask(httpVideoCacheDownloader(server.filesUrl(QStringLiteral("/images/v/bad.mp4")), file)),
                  std::exception);
     EXPECT_FALSE(QFile::exists(file));
 }

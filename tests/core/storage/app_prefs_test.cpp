@@ -40,7 +40,12 @@ struct AppPrefsTest : ::testing::Test {
         setLogDir(dir.path() + "/log");
         init();
     }
-    void TearDown() override { setLogDir({}); }
+    void TearDown() override
+    {
+        // Saves still under way would write the folder again after it is gone.
+        runVoidTask(AppPrefs::flush());
+        setLogDir({});
+    }
 
     void init() { ASSERT_TRUE(runVoidTask(AppPrefs::init())); }
     void run(QCoro::Task<> task) { ASSERT_TRUE(runVoidTask(std::move(task))); }

@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override { AppFolders::setApplicationSupport(QString()); }
 
-    QString urlOf(const QString& name) const { return QStringLiteral("http://%1/images/%2").arg(server.host(), name); }
+    QString urlOf(const QString& name) const { return server.filesUrl(QStringLiteral("/images/") + name); }
     QQuickItem* load(const QByteArray& item)
     {
         return harness.loadQml("import QtQuick\nimport Marlowfen\nRectangle { color: 'white'\n" + item + "\n}\n");

@@ -188,7 +188,7 @@ TEST_F(AvatarServiceTest, RemoteAvatarsAreTakenOverOnceAndMoveTheStamp)
 
 TEST_F(AvatarServiceTest, ResolveMakesImageUrlsWithTheStamp)
 {
-    const QString images = QStringLiteral("http://") + server.host() + QStringLiteral("/images/");
+    const QString images = server.filesUrl(QStringLiteral("/images/"));
     struct Case {
         const char* path;
         std::optional<qint64> stamp;

@@ -7,17 +7,19 @@
 
 #include <QTemporaryDir>
 
-// Signs the given member in for the chat tests: preferences in a folder of this test program, opened once.
+#include <gtest/gtest.h>
+
+// Signs the given member in for the chat tests: preferences in a folder of this test program, opened once and
+// removed at the program's end (the application object waits for the last save before that).
 inline void useChatAccount(const QString& user)
 {
-    static bool ready = [] {
-        // Kept for the whole program: the preference store refers to both.
-        auto* dir = new QTemporaryDir;
-        new FakePlugins;
-        AppPrefs::setStoreFolder(dir->path());
-        return runVoidTask(AppPrefs::init());
+    static QTemporaryDir dir;
+    static const bool ready = [] {
+        new FakePlugins; // kept for the whole program: the preference store refers to it
+        AppPrefs::setStoreFolder(dir.path());
+        return dir.isValid() && runVoidTask(AppPrefs::init()) && AppPrefs::isReady();
     }();
-    Q_ASSERT(ready);
+    ASSERT_TRUE(ready) << "the chat tests' preference store did not open in " << dir.path().toStdString();
     runVoidTask(AppPrefs::setValue(QString::fromLatin1(AppPrefs::kUserName), user));
     runVoidTask(AppPrefs::remove(QString::fromLatin1(AppPrefs::kServerHost)));
     runVoidTask(AppPrefs::remove(QString::fromLatin1(AppPrefs::kCountry)));

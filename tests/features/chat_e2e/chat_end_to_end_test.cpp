@@ -14,6 +14,7 @@
 #include "support/fake_plugins.h"
 #include "support/offline_entry.h"
 #include "support/prosody_server.h"
+#include "support/real_peers.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
 #include "support/wait_until.h"
@@ -125,7 +126,7 @@ TEST(ChatEndToEnd, TwoMembers)
     if (!qEnvironmentVariableIsEmpty("CHAT_E2E_PEER_DIR"))
         GTEST_SKIP() << "the peer runs only its own part";
     if (!ProsodyServer::isInstalled())
-        GTEST_SKIP() << "prosody is not installed";
+        return missingPeer("prosody");
     FakeClock clock(kAliceStart);
     const QString host = StandinServer::freshLoopbackHost();
     ProsodyServer::Options options;
@@ -137,7 +138,7 @@ TEST(ChatEndToEnd, TwoMembers)
 
     // The server's chat store as the stand-in plays it: offline messages per addressee and the ids the server
     // holds for the delivery checks.
-    StandinServer web(host, {StandinServer::kPluginPort});
+    StandinServer web(host);
     ASSERT_TRUE(web.isListening());
     std::map<QString, nlohmann::ordered_json> offline;
     bool serverHasAlicesMessages = true;

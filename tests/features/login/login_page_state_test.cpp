@@ -203,7 +203,7 @@ TEST_F(LoginPageTest, LateServerChoiceKeepsTheLoginsHost)
         reply.delayMs = 150;
         return reply;
     });
-    const QByteArray service = ("http://" + geo.host() + "/geo").toUtf8();
+    const QByteArray service = geo.filesUrl(QStringLiteral("/geo")).toUtf8();
     qputenv("MARLOWFEN_GEO_SERVICE_1", service);
     qputenv("MARLOWFEN_GEO_SERVICE_2", service);
 

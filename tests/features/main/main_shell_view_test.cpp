@@ -78,6 +78,7 @@ protected:
         AppRouter::instance().setLoginState({});
         AppRouter::instance().reset();
         LanguageController::instance()->setLang(AppLang::Zh);
+        runVoidTask(AppPrefs::flush()); // before the folder goes
     }
     MainShellState* shellState()
     {

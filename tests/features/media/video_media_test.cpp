@@ -2,6 +2,7 @@
 #include "features/media/video_thumbnailer.h"
 
 #include "support/media_fixtures.h"
+#include "support/real_peers.h"
 #include "support/run_task.h"
 
 #include <QFile>
@@ -31,6 +32,8 @@ protected:
 
 TEST_F(VideoMediaTest, DurationOfAClipIsItsLength)
 {
+    if (!MediaFixtures::ffmpegInstalled())
+        return missingPeer("ffmpeg");
     const QString clip = MediaFixtures::makeClip(dir.path(), QStringLiteral("two.mp4"), 2.0, 160, 120);
     ASSERT_FALSE(clip.isEmpty());
     const auto ms = runTask(VideoEngines::durationOf(clip), 15000);
@@ -50,6 +53,8 @@ TEST_F(VideoMediaTest, DurationOfSomethingThatIsNoVideoIsZero)
 
 TEST_F(VideoMediaTest, ThumbnailIsAJpegOfTheVideoWithinTheEdgeBound)
 {
+    if (!MediaFixtures::ffmpegInstalled())
+        return missingPeer("ffmpeg");
     const QString clip = MediaFixtures::makeClip(dir.path(), QStringLiteral("wide.mp4"), 1.0, 1280, 720);
     ASSERT_FALSE(clip.isEmpty());
     const auto path = runTask(VideoThumbnailer::make(clip, dir.filePath(QStringLiteral("thumbs"))), 20000);

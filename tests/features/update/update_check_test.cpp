@@ -1,5 +1,6 @@
 #include "fake_installer_platform.h"
 
+#include "core/config/app_config.h"
 #include "core/debug_log/log_file.h"
 #include "core/platform/plugin_registry.h"
 #include "core/storage/app_prefs.h"
@@ -49,6 +50,7 @@ protected:
     }
     void TearDown() override
     {
+        runVoidTask(AppPrefs::flush()); // before the folder goes
         setLogDir({});
         PluginRegistry::remove<InstallerPlatform>();
         qunsetenv("MARLOWFEN_CHINA_HOST");
@@ -84,7 +86,7 @@ TEST_F(UpdateCheckTest, AMemberOnTheGrayListIsOfferedTheNewerBuildFromTheChinaHo
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->en_descr_win, QStringLiteral("Fixes"));
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(server.lastRequest().port, 80);
+    EXPECT_EQ(server.lastRequest().port, AppConfig::filesPort());
     EXPECT_EQ(logLines(), (QStringList{QStringLiteral("[Update] xml status=200 len=%1").arg(xml.size()),
                                        "[Update] platform=win server=1.0.5 local=1.0.4 open=false gray=zed, ann ,bob me=ann"}));
 }

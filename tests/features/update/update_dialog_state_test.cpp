@@ -1,5 +1,6 @@
 #include "fake_installer_platform.h"
 
+#include "core/config/app_config.h"
 #include "features/update/update_dialog_state.h"
 #include "features/update/update_installer.h"
 #include "core/l10n/language_scope.h"
@@ -37,8 +38,8 @@ protected:
     {
         UpdateInfo info;
         info.version_win = QStringLiteral("1.0.5");
-        info.cn_url_apk = QStringLiteral("http://%1:9090/cn/app.apk?x=1").arg(server.host());
-        info.en_url = QStringLiteral("http://%1/en/app.apk").arg(server.host());
+        info.cn_url_apk = server.filesUrl(QStringLiteral("/cn/app.apk?x=1"));
+        info.en_url = server.filesUrl(QStringLiteral("/en/app.apk"));
         return info;
     }
 };
@@ -80,7 +81,7 @@ TEST_F(UpdateDialogStateTest, UpgradeFetchesMarlowfenExeBesideTheChinaPackageAnd
     EXPECT_EQ(platform.exitCode, 0);
     EXPECT_EQ(platform.startedArguments, UpdateInstaller::installerArguments());
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(server.lastRequest().port, 80); // the package's port is not carried over
+    EXPECT_EQ(server.lastRequest().port, AppConfig::filesPort()); // the files port, not the package's
     EXPECT_EQ(server.lastRequest().target, QStringLiteral("/cn/Marlowfen.exe"));
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_DOUBLE_EQ(progress.last(), 1.0);

@@ -81,7 +81,7 @@ TEST_F(UpdateDialogViewTest, ShowsTheOfferAndATapBesideItNeitherClosesItNorReach
 TEST_F(UpdateDialogViewTest, DownloadingShowsProgressWithOnlyTheDisabledUpgradeButtonThenTheFailureSnackBar)
 {
     UpdateInfo info;
-    info.cn_url_win = QStringLiteral("http://%1/download/Marlowfen_Setup.exe").arg(server.host());
+    info.cn_url_win = server.filesUrl(QStringLiteral("/download/Marlowfen_Setup.exe"));
     server.on(QStringLiteral("/download/Marlowfen_Setup.exe"),
               sequence({StandinReply::headersThenStall(6 * 1024 * 1024)}));
     UpdateDialogState* state = open(info, false);

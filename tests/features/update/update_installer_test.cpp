@@ -46,7 +46,7 @@ protected:
     bool shown = true;
     QList<double> fractions;
 
-    QString url() const { return QStringLiteral("http://%1%2").arg(server.host(), kPath); }
+    QString url() const { return server.filesUrl(kPath); }
 
     UpdateInstaller::Hooks hooks()
     {

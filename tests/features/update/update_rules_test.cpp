@@ -1,6 +1,10 @@
 #include "features/update/update_info.h"
 #include "features/update/update_service.h"
 
+#include "core/config/app_config.h"
+
+#include "support/env_scope.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -174,6 +178,7 @@ TEST(PromptTest, OpenFlagAndGrayListFallBackToTheCommonTags)
 
 TEST(InstallerUrlTest, WindowsUpgradeUrl)
 {
+    EnvScope filesPort("MARLOWFEN_FILES_PORT", "80");
     struct Case {
         const char* package;
         const char* windows;
@@ -192,6 +197,11 @@ TEST(InstallerUrlTest, WindowsUpgradeUrl)
         EXPECT_EQ(UpdateService::windowsUpgradeUrl(QString::fromLatin1(c.package), QString::fromLatin1(c.windows)),
                   QString::fromLatin1(c.url))
             << c.package;
+
+    EnvScope otherFilesPort("MARLOWFEN_FILES_PORT", "8081");
+    EXPECT_EQ(UpdateService::windowsUpgradeUrl("http://d.example:8080/app/a.apk", ""),
+              "http://d.example:8081/app/Marlowfen.exe")
+        << "on the files port";
 }
 
 TEST(InstallerUrlTest, PicksTheCountrysUrls)
@@ -199,8 +209,8 @@ TEST(InstallerUrlTest, PicksTheCountrysUrls)
     UpdateInfo info;
     info.cn_url_apk = QStringLiteral("http://d.example:81/cn/app.apk");
     info.en_url = QStringLiteral("http://d.example/common/en.apk");
-    EXPECT_EQ(UpdateService::installerUrl(info, true), QStringLiteral("http://d.example/cn/Marlowfen.exe"));
-    EXPECT_EQ(UpdateService::installerUrl(info, false), QStringLiteral("http://d.example/common/Marlowfen.exe"));
+    EXPECT_EQ(UpdateService::installerUrl(info, true), AppConfig::rootUrl("d.example") + "/cn/Marlowfen.exe");
+    EXPECT_EQ(UpdateService::installerUrl(info, false), AppConfig::rootUrl("d.example") + "/common/Marlowfen.exe");
     info.cn_url_win = QStringLiteral("http://w.example/Marlowfen_Setup.exe");
     EXPECT_EQ(UpdateService::installerUrl(info, true), QStringLiteral("http://w.example/Marlowfen_Setup.exe"));
     EXPECT_EQ(UpdateService::installerUrl(UpdateInfo{}, false), QString());
@@ -225,9 +235,9 @@ TEST(DescriptionTest, FirstNonEmptyTextInTheMembersLanguage)
 TEST(ManifestUrlTest, ChinaReadsFromTheDownloadFolderOthersFromTheDownloadHost)
 {
     EXPECT_EQ(UpdateService::manifestUrl("China", "cn.example", "dl.example").toString(),
-              QStringLiteral("http://cn.example/download/version_brisloe.xml"));
+              AppConfig::rootUrl("cn.example") + "/download/version_brisloe.xml");
     EXPECT_EQ(UpdateService::manifestUrl("Overseas", "cn.example", "dl.example").toString(),
-              QStringLiteral("http://dl.example/version_brisloe.xml"));
+              AppConfig::rootUrl("dl.example") + "/version_brisloe.xml");
 }
 
 } // namespace

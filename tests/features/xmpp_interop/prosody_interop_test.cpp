@@ -7,6 +7,7 @@
 #include "core/utils/async.h"
 #include "support/fake_clock.h"
 #include "support/prosody_server.h"
+#include "support/real_peers.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
 #include "support/standin_xmpp_server.h"
@@ -40,7 +41,7 @@ struct Member {
 TEST(ProsodyInteropTest, LogsInExchangesMessagesAndReconnectsAfterARestart)
 {
     if (!ProsodyServer::isInstalled())
-        GTEST_SKIP() << "prosody is not installed";
+        return missingPeer("prosody");
     FakeClock clock;
     QStringList log;
     XmppLog::setSink([&](const QString& line) { log << line; });

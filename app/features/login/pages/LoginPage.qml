@@ -335,6 +335,7 @@ Item {
             Repeater {
                 model: loginState.languageRows
                 delegate: ItemDelegate {
+                    id: languageItem
                     required property var modelData
                     required property int index
                     objectName: "languageRow" + index
@@ -352,7 +353,7 @@ Item {
                         anchors.right: parent.right
                         anchors.rightMargin: 20
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: modelData.checked
+                        visible: languageItem.modelData.checked
                         text: "✓"
                         color: AppTheme.primary
                         font.pixelSize: 18
