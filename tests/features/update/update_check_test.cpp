@@ -30,9 +30,17 @@ QByteArray manifest(const QByteArray& winVersion, const QByteArray& open, const 
            + "</user_updata_win>\n  <en_descr_win>Fixes</en_descr_win>\n</update>\n";
 }
 
+// The preference store stays on the last test's folder, and later tests of the program (a language change) still
+// save there: each test's folder lies inside one of the whole program, which goes when the program ends.
+QString programFolder()
+{
+    static QTemporaryDir folder;
+    return folder.path();
+}
+
 class UpdateCheckTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
+    QTemporaryDir dir{programFolder() + QStringLiteral("/check-XXXXXX")};
     FakeClock clock;
     FakePlugins plugins;
     StandinServer server;
