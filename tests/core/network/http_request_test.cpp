@@ -1,5 +1,7 @@
 #include "core/network/http_request.h"
 
+#include "core/config/app_config.h"
+
 #include "support/fake_clock.h"
 #include "support/standin_server.h"
 #include "support/wait_until.h"
@@ -38,7 +40,7 @@ struct HttpRequestTest : ::testing::Test {
     {
         auto out = std::make_shared<Outcome>();
         HttpRequest::Call call;
-        call.request = QNetworkRequest(QUrl(QStringLiteral("http://%1:%2/f").arg(host).arg(StandinServer::kPluginPort)));
+        call.request = QNetworkRequest(QUrl(QStringLiteral("http://%1:%2/f").arg(host).arg(AppConfig::filesPort())));
         call.limits = {15'000, std::nullopt, kReceiveMs};
         call.sink = &sink;
         call.sent = [out] { out->sent = true; };

@@ -138,7 +138,7 @@ TEST(ChatReliability, ThousandTextsThroughRestartsAndDrops)
         idsOfBody[m.body].insert(m.id);
     });
 
-    StandinServer web(host, {StandinServer::kPluginPort});
+    StandinServer web(host);
     ASSERT_TRUE(web.isListening());
     web.onServlet("chat", [&](const StandinRequest& r) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();

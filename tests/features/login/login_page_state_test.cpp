@@ -2,6 +2,7 @@
 
 #include "core/l10n/language_controller.h"
 #include "core/storage/app_prefs.h"
+#include "core/utils/async.h"
 #include "features/login/login_controller.h"
 #include "features/login/self_records_source.h"
 
@@ -231,7 +232,7 @@ TEST_F(LoginPageTest, AServerChoiceEndingAfterThePageIsGoneKeepsTheLoginsHost)
         reply.delayMs = 150;
         return reply;
     });
-    const QByteArray service = ("http://" + geo.host() + "/geo").toUtf8();
+    const QByteArray service = geo.filesUrl(QStringLiteral("/geo")).toUtf8();
     qputenv("MARLOWFEN_GEO_SERVICE_1", service);
     qputenv("MARLOWFEN_GEO_SERVICE_2", service);
 
@@ -241,7 +242,8 @@ TEST_F(LoginPageTest, AServerChoiceEndingAfterThePageIsGoneKeepsTheLoginsHost)
     login();
     EXPECT_EQ(navigations, QStringList{"/"});
     page.reset();
-    ASSERT_TRUE(runVoidTask(std::move(choice)));
+    // The page's step stops where its owner is gone; the controller's choice still ends.
+    EXPECT_THROW(runVoidTask(std::move(choice)), OwnerGone);
     qunsetenv("MARLOWFEN_GEO_SERVICE_1");
     qunsetenv("MARLOWFEN_GEO_SERVICE_2");
 
