@@ -43,11 +43,16 @@ std::optional<T> runTask(QCoro::Task<T> task, int timeoutMs = 10000)
     return state->result;
 }
 
-// For tasks without a value: true when the task ended in time.
-inline bool runVoidTask(QCoro::Task<> task, int timeoutMs = 10000)
+// A step started without waiting for it; `done` once it ended, with its error if any.
+struct StartedTask {
+    bool done = false;
+    std::exception_ptr error;
+};
+
+inline std::shared_ptr<StartedTask> startTask(QCoro::Task<> task)
 {
-    auto state = std::make_shared<run_task_detail::State<bool>>();
-    [](std::shared_ptr<run_task_detail::State<bool>> s, QCoro::Task<> t) -> QCoro::Task<> {
+    auto state = std::make_shared<StartedTask>();
+    [](std::shared_ptr<StartedTask> s, QCoro::Task<> t) -> QCoro::Task<> {
         try {
             co_await std::move(t);
         } catch (...) {
@@ -55,6 +60,13 @@ inline bool runVoidTask(QCoro::Task<> task, int timeoutMs = 10000)
         }
         s->done = true;
     }(state, std::move(task));
+    return state;
+}
+
+// For tasks without a value: true when the task ended in time.
+inline bool runVoidTask(QCoro::Task<> task, int timeoutMs = 10000)
+{
+    const auto state = startTask(std::move(task));
     waitUntil([&] { return state->done; }, timeoutMs);
     if (state->error)
         std::rethrow_exception(state->error);

@@ -2,6 +2,7 @@
 
 #include "core/utils/async.h"
 #include "core/utils/clock.h"
+#include "core/utils/disk_sync.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,12 +15,6 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -34,16 +29,6 @@ QByteArray lineText(qint64 ms, const QString& message)
 {
     const QString stamp = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     return (stamp + QLatin1Char(' ') + message + QLatin1Char('\n')).toUtf8();
-}
-
-void syncToDisk(QFile& file)
-{
-    file.flush();
-#ifdef Q_OS_WIN
-    _commit(file.handle());
-#else
-    ::fsync(file.handle());
-#endif
 }
 
 // The one writer of the log files: callers only queue their message with its time, in the order of their calls;

@@ -1,6 +1,7 @@
 #include "core/network/http_download.h"
 
 #include "core/network/http_request.h"
+#include "core/utils/disk_sync.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -8,26 +9,6 @@
 #include <QNetworkRequest>
 
 #include <exception>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-namespace {
-
-void flushToDisk(QFile& file)
-{
-    file.flush();
-#ifdef Q_OS_WIN
-    _commit(file.handle());
-#else
-    ::fsync(file.handle());
-#endif
-}
-
-} // namespace
 
 QCoro::Task<qint64> HttpDownload::transfer(QNetworkAccessManager* client, QUrl url, QIODevice* sink, Limits limits)
 {
@@ -48,7 +29,7 @@ QCoro::Task<qint64> HttpDownload::toFile(QUrl url, QString path, Limits limits)
     std::exception_ptr failure;
     try {
         written = co_await transfer(nullptr, url, &file, limits);
-        flushToDisk(file);
+        syncToDisk(file);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -170,25 +170,6 @@ public:
     }
 };
 
-// A step started without waiting for it; `done` once it ended, with its error if any.
-struct StartedTask {
-    bool done = false;
-    std::exception_ptr error;
-};
-
-inline std::shared_ptr<StartedTask> startTask(QCoro::Task<> task)
-{
-    auto state = std::make_shared<StartedTask>();
-    [](std::shared_ptr<StartedTask> s, QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            s->error = std::current_exception();
-        }
-        s->done = true;
-    }(state, std::move(task));
-    return state;
-}
 
 // A controller over fakes of the network edges and the real chat and contact stores in a folder of the test.
 class ChatControllerTest : public ::testing::Test {
