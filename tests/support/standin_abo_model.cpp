@@ -78,6 +78,8 @@ QString StandinAboModel::indexOf(const QStringList& bases, const QStringList& sc
 
 StandinReply StandinAboModel::abo(const StandinRequest& r)
 {
+    if (m_unavailable)
+        return StandinReply::withStatus(503);
     const QString type = r.queryValue(QStringLiteral("type")).isEmpty() ? r.formValue(QStringLiteral("type"))
                                                                          : r.queryValue(QStringLiteral("type"));
     if (type == QLatin1String("getAllAbosFromWeb")) {
@@ -145,6 +147,8 @@ StandinReply StandinAboModel::abo(const StandinRequest& r)
 
 StandinReply StandinAboModel::happy(const StandinRequest& r)
 {
+    if (m_unavailable)
+        return StandinReply::withStatus(503);
     const QString type = r.queryValue(QStringLiteral("type")).isEmpty() ? r.formValue(QStringLiteral("type"))
                                                                          : r.queryValue(QStringLiteral("type"));
     const auto joined = [](const QList<HappyTest>& tests, auto pick) {

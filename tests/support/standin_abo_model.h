@@ -49,6 +49,8 @@ public:
     void setNowMs(qint64 ms) { m_nowMs = ms; }
     // Every post is answered {"result": false} while set.
     void setRefusePosts(bool refuse) { m_refusePosts = refuse; }
+    // Every request is answered with status 503 while set (the server is down).
+    void setUnavailable(bool down) { m_unavailable = down; }
 
     // The happiness index: the six scores weighted by the six importances, Σ base × score / 10, one decimal.
     static QString indexOf(const QStringList& bases, const QStringList& scores);
@@ -63,4 +65,5 @@ private:
     qint64 m_nextId = 1;
     qint64 m_nowMs = 1'714'700'000'000;
     bool m_refusePosts = false;
+    bool m_unavailable = false;
 };
