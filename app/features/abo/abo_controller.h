@@ -51,7 +51,7 @@ public:
     Q_INVOKABLE QString errorTextOf(const QString& plate, const QString& username = {}) const;
 
     // Stores a new or changed note and puts the stored note into the held list of its member's plate. Raises
-    // what the server call raises; nothing changes then.
+    // what the server call raises; nothing changes then. These three raise OwnerGone when a log-out came between.
     QCoro::Task<> saveItem(QString plate, AboItem item);
     // Deletes a note (a note never stored only leaves the held list).
     QCoro::Task<> deleteItem(QString plate, AboItem item);

@@ -249,6 +249,10 @@ TEST_F(AboControllerTest, LabelsCountResultsPerLocalDay)
     EXPECT_EQ(series[0][0], "50.0");
     EXPECT_EQ(series[1][0], "8");
     EXPECT_EQ(controller->latest()->hvId, 10);
+    const QVariantMap view = controller->dashboardView();
+    EXPECT_TRUE(view.value("hasLatest").toBool());
+    EXPECT_EQ(view.value("latest").toMap().value("meaning"), "8");
+    EXPECT_EQ(view.value("labels").toList().value(0).toStringList().value(2), "05-04(1)");
     if (savedTz.isNull())
         qunsetenv("TZ");
     else
