@@ -25,6 +25,7 @@
 #include "support/offline_entry.h"
 #include "support/prosody_server.h"
 #include "support/run_task.h"
+#include "support/standin_abo_model.h"
 #include "support/standin_server.h"
 #include "support/wait_until.h"
 
@@ -124,6 +125,8 @@ int runServer(const QString& dir)
         say(QStringLiteral("the stand-in server could not listen on ") + host);
         return 1;
     }
+    // The members' ABO plates and happiness tests, kept for the run.
+    StandinAboModel abo(web);
 
     std::map<QString, nlohmann::ordered_json> offline; // addressee -> entries held for the offline sync
     std::map<QString, nlohmann::ordered_json> sent;    // sender -> entries the delivery checks find

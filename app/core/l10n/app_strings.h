@@ -361,6 +361,7 @@ public:
     static QString aboFinishConfirmMsg();
     static QString aboNoSelection();
     static QString aboSearchTitle();
+    static QString serverRefused();
     static QString addPlate(const QString& plate);
     static QString happyNext();
     static QString happyScoreBtnText();

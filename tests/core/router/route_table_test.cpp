@@ -70,11 +70,11 @@ TEST(RouteTableTest, UnknownLocationsMatchNothing)
 TEST(RouteTableTest, PlatesAreFoundByExactKey)
 {
     const AboPlate todo = AboPlate::byKey(QStringLiteral("Todo"));
-    EXPECT_EQ(todo.title, QStringLiteral("日记"));
+    EXPECT_EQ(todo.zhTitle, QStringLiteral("日记"));
     EXPECT_TRUE(todo.canCrossOut);
     const AboPlate lower = AboPlate::byKey(QStringLiteral("todo"));
     EXPECT_EQ(lower.key, QStringLiteral("todo"));
-    EXPECT_EQ(lower.title, QStringLiteral("todo"));
+    EXPECT_EQ(lower.zhTitle, QStringLiteral("todo"));
     EXPECT_FALSE(lower.canCrossOut);
 }
 
