@@ -33,3 +33,5 @@ QString AppConfig::overseasHost() { return setting("MARLOWFEN_OVERSEAS_HOST", "g
 QString AppConfig::centreRoomService() { return setting("MARLOWFEN_CENTER_ROOM_SERVICE", "center"); }
 
 QString AppConfig::groupRoomService() { return setting("MARLOWFEN_GROUP_ROOM_SERVICE", "group"); }
+
+QString AppConfig::administratorsAddress() { return setting("MARLOWFEN_ADMIN_ADDRESS", "admin@localhost"); }

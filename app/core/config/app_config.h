@@ -22,6 +22,9 @@ public:
     // of the deployment too (MARLOWFEN_CENTER_ROOM_SERVICE and MARLOWFEN_GROUP_ROOM_SERVICE).
     static QString centreRoomService();
     static QString groupRoomService();
+    // The chat address of the administrators' account, which receives safety records the server did not confirm
+    // (MARLOWFEN_ADMIN_ADDRESS).
+    static QString administratorsAddress();
 
 private:
     AppConfig() = delete;

@@ -43,6 +43,9 @@ public:
     QCoro::Task<> deleteFriendById(QString friendId);
     QCoro::Task<> clearFriends(QString owner);
     QCoro::Task<> clearRooms(QString owner);
+    // The owner's rooms and friends become exactly these, in this order, in one transaction: a failure keeps the
+    // old rows. Rows of other owners whose friend id is not among these go too (the ids are the server's).
+    QCoro::Task<> replaceAll(QString owner, QList<Room> rooms, QList<Friend> friends);
 
     // The file the store is open for ("" before the first open).
     QString fileName() const { return m_fileName; }
