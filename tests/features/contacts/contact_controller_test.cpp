@@ -1,5 +1,6 @@
 #include "features/contacts/contact_controller.h"
 
+#include "core/network/api_client.h"
 #include "core/state/user_avatar_bus.h"
 #include "core/utils/async.h"
 #include "features/contacts/contact_dao.h"
@@ -171,6 +172,20 @@ TEST_F(ContactControllerTest, AFailedAnswerKeepsTheRows)
         EXPECT_EQ(storedRooms(), QStringList{"oldroom"});
         community.serve(server);
     }
+}
+
+TEST_F(ContactControllerTest, AStallingServerEndsInAnErrorAtTheTimeOut)
+{
+    seedOldRows();
+    server.onServlet(QStringLiteral("user"), [](const StandinRequest&) { return StandinReply::stall(); });
+    ContactController controller;
+    QCoro::Task<> sync = controller.syncFromServer();
+    ASSERT_TRUE(server.waitForRequests(2));
+    clock.advance(ApiClient::kReceiveTimeoutMs + 1);
+    run(std::move(sync));
+    EXPECT_NE(controller.error(), "");
+    EXPECT_EQ(storedFriends(), QStringList{"zed=Zed"});
+    EXPECT_EQ(storedRooms(), QStringList{"oldroom"});
 }
 
 TEST_F(ContactControllerTest, AStatementFailingMidTransactionKeepsTheRows)
