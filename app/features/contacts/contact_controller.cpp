@@ -87,12 +87,14 @@ QCoro::Task<> ContactController::runSync()
         ensureMember(owner);
         co_await guarded(this, dao.replaceAll(owner, rooms, friends));
 
-        // Every look-up starts at once; each one's failure stays its own.
+        // Every look-up starts at once; each one's failure stays its own. The renamed rows are saved together, in
+        // the order their look-ups ended: one trip instead of one per friend.
+        auto renamed = std::make_shared<QList<Friend>>();
         std::vector<QCoro::Task<>> lookups;
         lookups.reserve(friends.size());
         for (const Friend& link : friends) {
             if (!link.friendUser.isEmpty())
-                lookups.push_back(fillFromProfile(owner, link));
+                lookups.push_back(fillFromProfile(link, renamed));
         }
         bool ownerGone = false;
         for (QCoro::Task<>& lookup : lookups) {
@@ -104,6 +106,16 @@ QCoro::Task<> ContactController::runSync()
         }
         if (ownerGone)
             throw OwnerGone{};
+        ensureMember(owner);
+        if (!renamed->isEmpty()) {
+            try {
+                co_await guarded(this, dao.saveFriends(*renamed));
+            } catch (const OwnerGone&) {
+                throw;
+            } catch (...) {
+                // The names stay as the server gave them; the list shows the user names.
+            }
+        }
 
         ensureMember(owner);
         co_await guarded(this, loadLocal(owner));
@@ -119,23 +131,21 @@ QCoro::Task<> ContactController::runSync()
     }
 }
 
-QCoro::Task<> ContactController::fillFromProfile(QString owner, Friend link)
+QCoro::Task<> ContactController::fillFromProfile(Friend link, std::shared_ptr<QList<Friend>> renamed)
 {
     try {
         const std::optional<User> member = co_await guarded(this, AvatarService::instance().userOf(link.friendUser));
         if (!member)
             co_return;
         const QString nickname = member->nickname.trimmed();
-        if (link.friendName.trimmed().isEmpty() && !nickname.isEmpty()) {
-            ensureMember(owner);
-            co_await guarded(this, ContactDao::instance().saveFriend(link.copyWith(nickname)));
-        }
+        if (link.friendName.trimmed().isEmpty() && !nickname.isEmpty())
+            renamed->append(link.copyWith(nickname));
         const QString avatar = member->avatar.trimmed();
         m_avatars.insert(link.friendUser, avatar == QLatin1String("null") ? QString() : avatar);
     } catch (const OwnerGone&) {
         throw;
     } catch (...) {
-        // One member's look-up or save failing leaves the others alone.
+        // One member's look-up failing leaves the others alone.
     }
 }
 

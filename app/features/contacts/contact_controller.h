@@ -58,7 +58,8 @@ signals:
 
 private:
     QCoro::Task<> runSync();
-    QCoro::Task<> fillFromProfile(QString owner, Friend link);
+    // Adds the friend renamed from the profile to `renamed` when its name was empty.
+    QCoro::Task<> fillFromProfile(Friend link, std::shared_ptr<QList<Friend>> renamed);
     QCoro::Task<> loadLocal(QString owner);
     void rebuild(const QList<Room>& centre, const QList<Room>& group, const QList<Friend>& friends);
     void applyAvatar(const QString& username, const QString& avatar);

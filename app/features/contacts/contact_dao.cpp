@@ -115,6 +115,15 @@ QCoro::Task<> ContactDao::saveFriend(Friend link)
     co_await db().insertOrReplace(QStringLiteral("friend"), row);
 }
 
+QCoro::Task<> ContactDao::saveFriends(QList<Friend> links)
+{
+    QList<DbStatement> statements;
+    statements.reserve(links.size());
+    for (const Friend& link : links)
+        statements.append(DbStatement::insertOrReplace(QStringLiteral("friend"), link.toDb()));
+    co_await db().batch(std::move(statements));
+}
+
 QCoro::Task<QList<Friend>> ContactDao::getFriends(QString owner)
 {
     const QVariantList args{owner};

@@ -34,6 +34,8 @@ public:
     QCoro::Task<QList<Room>> getAllCenterRooms(QString owner);
 
     QCoro::Task<> saveFriend(Friend link);
+    // Several links in one trip and one transaction, in this order.
+    QCoro::Task<> saveFriends(QList<Friend> links);
     // Visible friends of owner, in insertion order (a replaced row counts as newly inserted).
     QCoro::Task<QList<Friend>> getFriends(QString owner);
     // Hidden friends count.
