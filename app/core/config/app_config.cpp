@@ -48,3 +48,5 @@ QString AppConfig::groupRoomService() { return setting("MARLOWFEN_GROUP_ROOM_SER
 quint16 AppConfig::pluginPort() { return portSetting("MARLOWFEN_PLUGIN_PORT", 9090); }
 
 quint16 AppConfig::filesPort() { return portSetting("MARLOWFEN_FILES_PORT", 80); }
+
+QString AppConfig::administratorsAddress() { return setting("MARLOWFEN_ADMIN_ADDRESS", "admin@localhost"); }

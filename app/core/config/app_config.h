@@ -27,6 +27,9 @@ public:
     // unset.
     static quint16 pluginPort();
     static quint16 filesPort();
+    // The chat address of the administrators' account, which receives safety records the server did not confirm
+    // (MARLOWFEN_ADMIN_ADDRESS).
+    static QString administratorsAddress();
 
 private:
     AppConfig() = delete;

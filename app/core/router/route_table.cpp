@@ -43,9 +43,9 @@ int integerOr0(const std::optional<QString>& value)
     return ok ? n : 0;
 }
 
-const std::array<Route, 8>& routes()
+const std::array<Route, 9>& routes()
 {
-    static const std::array<Route, 8> table = {{
+    static const std::array<Route, 9> table = {{
         {"/login", "LoginPage",
          [](const Params&, const Query& q) {
              return QVariantMap{{QStringLiteral("otherLogin"), queryValue(q, QStringLiteral("otherLogin")) == QStringLiteral("1")},
@@ -82,6 +82,7 @@ const std::array<Route, 8>& routes()
              putOptional(m, QStringLiteral("chatName"), queryValue(q, QStringLiteral("chatName")));
              return m;
          }},
+        {"/block-list", "BlockListPage", [](const Params&, const Query&) { return QVariantMap{}; }},
         {"/room-info/:chatName", "RoomInfoPage",
          [](const Params& p, const Query&) {
              return QVariantMap{{QStringLiteral("chatName"), p.value(QStringLiteral("chatName"))}};

@@ -2,6 +2,9 @@
 
 #include "core/storage/db_naming.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace {
 
 DbSchema contactSchema()
@@ -112,6 +115,15 @@ QCoro::Task<> ContactDao::saveFriend(Friend link)
     co_await db().insertOrReplace(QStringLiteral("friend"), row);
 }
 
+QCoro::Task<> ContactDao::saveFriends(QList<Friend> links)
+{
+    QList<DbStatement> statements;
+    statements.reserve(links.size());
+    for (const Friend& link : links)
+        statements.append(DbStatement::insertOrReplace(QStringLiteral("friend"), link.toDb()));
+    co_await db().batch(std::move(statements));
+}
+
 QCoro::Task<QList<Friend>> ContactDao::getFriends(QString owner)
 {
     const QVariantList args{owner};
@@ -159,4 +171,23 @@ QCoro::Task<> ContactDao::clearRooms(QString owner)
 {
     const QVariantList args{owner};
     co_await db().execute(QStringLiteral("DELETE FROM room WHERE whos = ?"), args);
+}
+
+QCoro::Task<> ContactDao::replaceAll(QString owner, QList<Room> rooms, QList<Friend> friends)
+{
+    QList<DbStatement> statements;
+    statements.reserve(rooms.size() + friends.size() + 3);
+    statements.append({QStringLiteral("DELETE FROM room WHERE whos = ?"), {owner}});
+    statements.append({QStringLiteral("DELETE FROM friend WHERE username = ?"), {owner}});
+    for (const Room& room : rooms)
+        statements.append(DbStatement::insertOrReplace(QStringLiteral("room"), room.toDb()));
+    QJsonArray ids;
+    for (const Friend& link : friends)
+        ids.append(link.friendId);
+    // The ids travel as one bound JSON value, however many there are.
+    statements.append({QStringLiteral("DELETE FROM friend WHERE friend_id NOT IN (SELECT value FROM json_each(?))"),
+                       {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))}});
+    for (const Friend& link : friends)
+        statements.append(DbStatement::insertOrReplace(QStringLiteral("friend"), link.toDb()));
+    co_await db().batch(std::move(statements));
 }

@@ -34,6 +34,8 @@ public:
     QCoro::Task<QList<Room>> getAllCenterRooms(QString owner);
 
     QCoro::Task<> saveFriend(Friend link);
+    // Several links in one trip and one transaction, in this order.
+    QCoro::Task<> saveFriends(QList<Friend> links);
     // Visible friends of owner, in insertion order (a replaced row counts as newly inserted).
     QCoro::Task<QList<Friend>> getFriends(QString owner);
     // Hidden friends count.
@@ -43,6 +45,9 @@ public:
     QCoro::Task<> deleteFriendById(QString friendId);
     QCoro::Task<> clearFriends(QString owner);
     QCoro::Task<> clearRooms(QString owner);
+    // The owner's rooms and friends become exactly these, in this order, in one transaction: a failure keeps the
+    // old rows. Rows of other owners whose friend id is not among these go too (the ids are the server's).
+    QCoro::Task<> replaceAll(QString owner, QList<Room> rooms, QList<Friend> friends);
 
     // The file the store is open for ("" before the first open).
     QString fileName() const { return m_fileName; }

@@ -80,7 +80,7 @@ public:
 
 AppWiring AppWiring::forApp()
 {
-    return AppWiring{shellServices(), rootHooks()};
+    return AppWiring{shellServices(), rootHooks(), BlockListServices::forApp()};
 }
 
 StartupSteps AppWiring::startupSteps()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/contacts/block_list_services.h"
 #include "features/main/app_startup.h"
 #include "features/main/main_shell_services.h"
 #include "features/main/root_view.h"
@@ -12,6 +13,7 @@ class QQmlEngine;
 struct AppWiring {
     MainShellServices shell;
     RootViewHooks root;
+    BlockListServices blockList;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).

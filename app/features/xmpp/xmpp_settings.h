@@ -14,6 +14,9 @@ struct XmppSettings {
     // contains "group". Settings of the deployment (MARLOWFEN_CENTER_ROOM_SERVICE, MARLOWFEN_GROUP_ROOM_SERVICE).
     QString centreRoomService = AppConfig::centreRoomService();
     QString groupRoomService = AppConfig::groupRoomService();
+    // Where safety records go by chat when the server did not confirm them; empty: nowhere (the report log keeps
+    // them). A setting of the deployment (MARLOWFEN_ADMIN_ADDRESS).
+    QString administratorsAddress = AppConfig::administratorsAddress();
     // Certificate authorities trusted besides the system's (a private deployment, tests).
     QList<QSslCertificate> extraCaCertificates;
 

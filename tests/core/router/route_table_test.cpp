@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"/abo/Mystery?username=li%20si", "AboListPage", plateArgs("Mystery", QStringLiteral("li si"))},
         RouteCase{"/user-info/bob?chatName=a%20b", "UserInfoPage", {{"username", "bob"}, {"chatName", "a b"}}},
         RouteCase{"/user-info/bob", "UserInfoPage", {{"username", "bob"}}},
+        RouteCase{"/block-list", "BlockListPage", {}},
         RouteCase{"/room-info/x_center", "RoomInfoPage", {{"chatName", "x_center"}}}));
 
 TEST(RouteTableTest, UnknownLocationsMatchNothing)
