@@ -1,5 +1,7 @@
 #include "features/contacts/block_list_page_state.h"
 
+#include "core/config/app_config.h"
+
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
 #include "support/pause_gate.h"
@@ -97,7 +99,9 @@ TEST_F(BlockListPageStateTest, RowsAsStoredWithLettersUntilTheLookUpEnds)
 
     fake.lookups.open();
     ASSERT_TRUE(waitUntil([&] { return cell(state, 0, Roles::DisplayNameRole) == "Zoe Z"; }));
-    EXPECT_TRUE(cell(state, 0, Roles::AvatarUrlRole).toString().startsWith("http://127.0.0.9/images/a/zoe.jpg"));
+    EXPECT_TRUE(cell(state, 0, Roles::AvatarUrlRole)
+                    .toString()
+                    .startsWith(AppConfig::imagesUrl(QStringLiteral("127.0.0.9")) + QStringLiteral("/a/zoe.jpg")));
     // A blank nickname, a failed look-up and an unknown member show the user name and the letter.
     EXPECT_EQ(cell(state, 1, Roles::DisplayNameRole), "amy");
     EXPECT_EQ(cell(state, 1, Roles::AvatarUrlRole), "");
