@@ -6,7 +6,6 @@
 
 #include "support/bench_account.h"
 
-
 #include <benchmark/benchmark.h>
 
 #include <memory>

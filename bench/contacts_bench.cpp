@@ -36,15 +36,18 @@ struct Fixture {
         }
         for (int i = 0; i < kRooms; ++i) {
             const QString name = QStringLiteral("room%1").arg(i);
-            community.addRoom({name, QStringLiteral("Room %1").arg(i),
-                               name + (i % 3 ? QStringLiteral("@group.localhost") : QStringLiteral("@center.localhost")),
-                               {QStringLiteral("alice"), QStringLiteral("member1")}});
+            community.addRoom(
+                {name,
+                 QStringLiteral("Room %1").arg(i),
+                 name + (i % 3 ? QStringLiteral("@group.localhost") : QStringLiteral("@center.localhost")),
+                 {QStringLiteral("alice"), QStringLiteral("member1")}});
         }
         community.serve(server);
         runVoidTask(ContactDao::instance().open());
         // Warms the member cache: every profile is in memory afterwards.
         runVoidTask(controller.syncFromServer(), 120000);
-        rooms = ContactApi::readRooms(nlohmann::ordered_json::parse(community.roomsAnswer("alice").toStdString()), "alice");
+        rooms =
+            ContactApi::readRooms(nlohmann::ordered_json::parse(community.roomsAnswer("alice").toStdString()), "alice");
         friends = ContactApi::readFriends(nlohmann::ordered_json::parse(community.friendsAnswer("alice").toStdString()),
                                           "alice");
     }

@@ -37,9 +37,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "startup_floor: the window cannot be created\n");
         return 1;
     }
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-        std::fprintf(stderr, "[Startup] first frame\n");
-        std::fflush(stderr);
-    }, Qt::SingleShotConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            std::fprintf(stderr, "[Startup] first frame\n");
+            std::fflush(stderr);
+        },
+        Qt::SingleShotConnection);
     return application.exec();
 }

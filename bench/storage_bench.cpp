@@ -100,8 +100,8 @@ void BM_RoundTrip(benchmark::State& state)
     Database db = QCoro::waitFor(Database::open(QDir(dir.path()).filePath("trip.db")));
     for (auto _ : state)
         QCoro::waitFor(awaitInTurn(db, kTrips));
-    state.counters["us_per_request"] = benchmark::Counter(
-        double(state.iterations()) * kTrips, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_request"] = benchmark::Counter(double(state.iterations()) * kTrips,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     QCoro::waitFor(db.close());
 }
 BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();

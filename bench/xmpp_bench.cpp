@@ -18,9 +18,9 @@ QByteArray makeMessageStream()
 {
     QString stream = QStringLiteral("<?xml version='1.0'?><stream:stream xmlns='jabber:client' version='1.0'>");
     for (int i = 0; i < kStanzas; ++i) {
-        QString stanza = XmppStanzas::message(QStringLiteral("message %1 with a & b < c, 你好 😀").arg(i),
-                                              QStringLiteral("bob@localhost"), false, QString::number(i), 1,
-                                              1'700'000'000'000 + i);
+        QString stanza =
+            XmppStanzas::message(QStringLiteral("message %1 with a & b < c, 你好 😀").arg(i),
+                                 QStringLiteral("bob@localhost"), false, QString::number(i), 1, 1'700'000'000'000 + i);
         stanza.insert(8, QStringLiteral(" from='alice@localhost/Merisko-Windows-1600000000000'"));
         stream += stanza;
     }

@@ -106,7 +106,8 @@ void checkSplitRoundTrip(const QStringList& pieces, std::minstd_rand& random)
                          .arg(attrValue(t, u'"'), xmlEscape(t));
             break;
         case 1:
-            stanza = QStringLiteral("<iq type='set'><push type='TTD_Todo' jsonStr='%1'/></iq>").arg(attrValue(t, u'\''));
+            stanza =
+                QStringLiteral("<iq type='set'><push type='TTD_Todo' jsonStr='%1'/></iq>").arg(attrValue(t, u'\''));
             break;
         default:
             stanza = QStringLiteral("<presence from=\"%1\"/>").arg(attrValue(t, u'"'));

@@ -61,16 +61,16 @@ QCoro::Task<QString> MpvMediaModule::makeThumbnail(QString videoPath, QString ou
         throw std::runtime_error("no temporary folder for the frame");
 
     // libmpv's image output writes the first frame it shows, a little into the video to avoid a black lead-in.
-    auto player = std::make_unique<MpvPlayer>(QList<QPair<QByteArray, QByteArray>>{
-        {"vo", "image"},
-        {"vo-image-format", "jpg"},
-        {"vo-image-outdir", QFile::encodeName(frames.path())},
-        {"frames", "1"},
-        {"start", "10%"},
-        {"ao", "null"},
-        {"audio", "no"},
-        {"cache-on-disk", "no"},
-        {"terminal", "no"}});
+    auto player = std::make_unique<MpvPlayer>(
+        QList<QPair<QByteArray, QByteArray>>{{"vo", "image"},
+                                             {"vo-image-format", "jpg"},
+                                             {"vo-image-outdir", QFile::encodeName(frames.path())},
+                                             {"frames", "1"},
+                                             {"start", "10%"},
+                                             {"ao", "null"},
+                                             {"audio", "no"},
+                                             {"cache-on-disk", "no"},
+                                             {"terminal", "no"}});
     if (!player->isValid())
         throw std::runtime_error(player->lastError().toStdString());
 
@@ -97,8 +97,8 @@ QCoro::Task<QString> MpvMediaModule::makeThumbnail(QString videoPath, QString ou
     const QByteArray key = QFile::encodeName(video.absoluteFilePath()) + '|' +
                            QByteArray::number(video.lastModified().toMSecsSinceEpoch()) + '|' +
                            QByteArray::number(video.size());
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Md5).toHex()) +
-                         QStringLiteral(".jpg");
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Md5).toHex()) + QStringLiteral(".jpg");
     if (!QDir().mkpath(outputFolder))
         throw std::runtime_error("cannot create the thumbnail folder");
     const QString target = QDir(outputFolder).filePath(name);

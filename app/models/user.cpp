@@ -94,10 +94,14 @@ nlohmann::ordered_json User::toJson() const
 
 QVariantMap User::toDb() const
 {
-    return {{"username", username}, {"nickname", nickname},     {"mobile", mobile},    {"sex", sex},
-            {"born", born},         {"marital", marital},       {"avatar", avatar},    {"locked", locked},
-            {"roleid", roleid},     {"score", score},           {"level", level},      {"plate", plate},
-            {"email", email},       {"create_time", createTime}, {"edit_time", editTime}};
+    return {{"username", username}, {"nickname", nickname},
+            {"mobile", mobile},     {"sex", sex},
+            {"born", born},         {"marital", marital},
+            {"avatar", avatar},     {"locked", locked},
+            {"roleid", roleid},     {"score", score},
+            {"level", level},       {"plate", plate},
+            {"email", email},       {"create_time", createTime},
+            {"edit_time", editTime}};
 }
 
 User User::copyWith(std::optional<QString> newAvatar, std::optional<qint64> newScore) const

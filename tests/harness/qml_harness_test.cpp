@@ -45,7 +45,8 @@ TEST(QmlHarnessTest, LoadsTheAppRootViewFromTheCompiledModule)
 TEST(QmlHarnessTest, TheBuildVariantIsVisibleToQml)
 {
     QmlHarness harness;
-    QQuickItem* root = harness.loadQml("import QtQuick\nimport Marlowfen\nItem { property string v: BuildVariant.layoutVariant }\n");
+    QQuickItem* root =
+        harness.loadQml("import QtQuick\nimport Marlowfen\nItem { property string v: BuildVariant.layoutVariant }\n");
     ASSERT_NE(root, nullptr);
     const QString v = root->property("v").toString();
     EXPECT_TRUE(v == QStringLiteral("phone") || v == QStringLiteral("desktop"));

@@ -27,13 +27,14 @@ TEST(StandinServerTest, RecordsAFormPostAndAnswersTheScriptedBody)
 {
     StandinServer server;
     ASSERT_TRUE(server.isListening());
-    server.onServlet(QStringLiteral("user"), sequence({StandinReply::json(R"({"result":"success"})"),
-                                                       StandinReply::withStatus(502)}));
+    server.onServlet(QStringLiteral("user"),
+                     sequence({StandinReply::json(R"({"result":"success"})"), StandinReply::withStatus(502)}));
     QNetworkAccessManager nam;
     QNetworkRequest request(QUrl(server.pluginBaseUrl() + QStringLiteral("user")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
 
-    std::unique_ptr<QNetworkReply> first(waitFor(nam.post(request, QByteArray("type=checkAccount&jsonStr=%7Ba%C2%A7%3Ab%7D+x"))));
+    std::unique_ptr<QNetworkReply> first(
+        waitFor(nam.post(request, QByteArray("type=checkAccount&jsonStr=%7Ba%C2%A7%3Ab%7D+x"))));
     EXPECT_EQ(first->readAll(), QByteArray(R"({"result":"success"})"));
     std::unique_ptr<QNetworkReply> second(waitFor(nam.post(request, QByteArray("type=again"))));
     EXPECT_EQ(second->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 502);
@@ -90,9 +91,11 @@ TEST(StandinServerTest, DroppedAndTruncatedAnswersReachTheClientAsErrors)
     server.on(QStringLiteral("/cut"),
               [](const StandinRequest&) { return StandinReply::truncated(QByteArray(1000, 'a'), 10); });
     QNetworkAccessManager nam;
-    std::unique_ptr<QNetworkReply> dropped(waitFor(nam.get(QNetworkRequest(QUrl(server.filesUrl(QStringLiteral("/drop")))))));
+    std::unique_ptr<QNetworkReply> dropped(
+        waitFor(nam.get(QNetworkRequest(QUrl(server.filesUrl(QStringLiteral("/drop")))))));
     EXPECT_NE(dropped->error(), QNetworkReply::NoError);
-    std::unique_ptr<QNetworkReply> cut(waitFor(nam.get(QNetworkRequest(QUrl(server.filesUrl(QStringLiteral("/cut")))))));
+    std::unique_ptr<QNetworkReply> cut(
+        waitFor(nam.get(QNetworkRequest(QUrl(server.filesUrl(QStringLiteral("/cut")))))));
     EXPECT_NE(cut->error(), QNetworkReply::NoError);
 }
 

@@ -38,7 +38,8 @@ QString layOutProgram(const QTemporaryDir& dir, bool withApp)
     EXPECT_TRUE(QFile::copy(kBinDir + QStringLiteral("/Marlowfen"), program));
     QDir(dir.path()).mkpath(QStringLiteral("data"));
     if (withApp) {
-        EXPECT_TRUE(QFile::link(kBinDir + QStringLiteral("/data/libapp.so"), dir.filePath(QStringLiteral("data/libapp.so"))));
+        EXPECT_TRUE(
+            QFile::link(kBinDir + QStringLiteral("/data/libapp.so"), dir.filePath(QStringLiteral("data/libapp.so"))));
     }
     return program;
 }
@@ -127,8 +128,8 @@ TEST(HostProcessTest, FirstPageShowsWithoutTheMediaStackMapped)
 
 TEST(HostProgramTest, ArgumentsAfterTheProgramPathArriveAsUtf8InOrder)
 {
-    const auto args = HostProgram::collectArguments({QStringLiteral("/x/Marlowfen"), QStringLiteral("a"),
-                                                     QStringLiteral("汉字"), QString()});
+    const auto args = HostProgram::collectArguments(
+        {QStringLiteral("/x/Marlowfen"), QStringLiteral("a"), QStringLiteral("汉字"), QString()});
     ASSERT_EQ(args.size(), 3);
     EXPECT_EQ(args[0], QByteArray("a"));
     EXPECT_EQ(args[1], QStringLiteral("汉字").toUtf8());

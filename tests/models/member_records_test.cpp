@@ -65,8 +65,8 @@ TEST(MemberRecordsTest, AUserWritesItsFifteenKeysInOrderWithNumbersAsNumbers)
     std::vector<std::string> keys;
     for (auto it = out.begin(); it != out.end(); ++it)
         keys.push_back(it.key());
-    const std::vector<std::string> expected{"username", "nickname", "mobile", "sex",   "born",
-                                            "marital",  "avatar",   "locked", "roleid", "score",
+    const std::vector<std::string> expected{"username", "nickname", "mobile", "sex",         "born",
+                                            "marital",  "avatar",   "locked", "roleid",      "score",
                                             "level",    "plate",    "email",  "create_time", "edit_time"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(out["score"], 12);

@@ -25,7 +25,8 @@ struct AccountFixture {
             throw std::runtime_error("AccountFixture: no temporary folder");
         AppPrefs::setStoreFolder(dir.path());
         if (!runVoidTask(AppPrefs::init()) || !AppPrefs::isReady() || !QDir().mkpath(dataPath()))
-            throw std::runtime_error("AccountFixture: the preference store did not open in " + dir.path().toStdString());
+            throw std::runtime_error("AccountFixture: the preference store did not open in " +
+                                     dir.path().toStdString());
         setDatabasesPath(dataPath());
     }
     ~AccountFixture()

@@ -26,7 +26,8 @@ TimerHandle FakeClock::add(qint64 ms, qint64 period, QObject* context, std::func
 {
     auto active = std::make_shared<bool>(true);
     const quint64 id = m_nextId++;
-    m_timers.push_back(Timer{id, m_now + std::max<qint64>(ms, 0), period, context != nullptr, context, std::move(fn), active});
+    m_timers.push_back(
+        Timer{id, m_now + std::max<qint64>(ms, 0), period, context != nullptr, context, std::move(fn), active});
     return TimerHandle([active] { *active = false; }, active);
 }
 

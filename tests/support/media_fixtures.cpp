@@ -28,12 +28,12 @@ QString makeClip(const QString& folder, const QString& name, double seconds, int
 bool isMediaStackLibrary(const QString& fileName)
 {
     static const QStringList prefixes = {
-        QStringLiteral("libmedia."),     QStringLiteral("libmpv."),       QStringLiteral("libQt6Multimedia"),
-        QStringLiteral("libavcodec."),   QStringLiteral("libavformat."),  QStringLiteral("libavutil."),
-        QStringLiteral("libavfilter."),  QStringLiteral("libavdevice."),  QStringLiteral("libswscale."),
+        QStringLiteral("libmedia."),      QStringLiteral("libmpv."),      QStringLiteral("libQt6Multimedia"),
+        QStringLiteral("libavcodec."),    QStringLiteral("libavformat."), QStringLiteral("libavutil."),
+        QStringLiteral("libavfilter."),   QStringLiteral("libavdevice."), QStringLiteral("libswscale."),
         QStringLiteral("libswresample."), QStringLiteral("libpostproc."), QStringLiteral("libpulse"),
-        QStringLiteral("libasound."),    QStringLiteral("libva."),        QStringLiteral("libva-"),
-        QStringLiteral("libvdpau."),     QStringLiteral("libgst"),        QStringLiteral("libplacebo."),
+        QStringLiteral("libasound."),     QStringLiteral("libva."),       QStringLiteral("libva-"),
+        QStringLiteral("libvdpau."),      QStringLiteral("libgst"),       QStringLiteral("libplacebo."),
         QStringLiteral("libass.")};
     return std::any_of(prefixes.begin(), prefixes.end(), [&](const QString& p) { return fileName.startsWith(p); });
 }

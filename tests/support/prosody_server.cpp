@@ -75,9 +75,11 @@ QString ProsodyServer::logText() const
 bool ProsodyServer::run(const QStringList& args)
 {
     QProcess p;
-    p.start(QStringLiteral("prosodyctl"), QStringList{QStringLiteral("--config"), m_dir.filePath("prosody.cfg.lua")} + args);
+    p.start(QStringLiteral("prosodyctl"),
+            QStringList{QStringLiteral("--config"), m_dir.filePath("prosody.cfg.lua")} + args);
     if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        m_why = QStringLiteral("prosodyctl %1 failed: %2").arg(args.join(u' '), QString::fromUtf8(p.readAllStandardError()));
+        m_why = QStringLiteral("prosodyctl %1 failed: %2")
+                    .arg(args.join(u' '), QString::fromUtf8(p.readAllStandardError()));
         return false;
     }
     return true;
@@ -178,7 +180,8 @@ bool ProsodyServer::start(int timeoutMs)
         },
         timeoutMs);
     if (!accepting)
-        m_why = QStringLiteral("prosody does not accept connections: ") + QString::fromUtf8(m_process->readAll()) + logText();
+        m_why = QStringLiteral("prosody does not accept connections: ") + QString::fromUtf8(m_process->readAll()) +
+                logText();
     return accepting;
 }
 

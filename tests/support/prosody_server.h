@@ -14,9 +14,9 @@
 class ProsodyServer {
 public:
     struct Options {
-        QMap<QString, QString> accounts;                 // user name -> password at "localhost"
-        QString roomService = QStringLiteral("group");   // group-chat component "<roomService>.localhost"
-        QMap<QString, QStringList> roomMembers;          // room name -> member user names
+        QMap<QString, QString> accounts;               // user name -> password at "localhost"
+        QString roomService = QStringLiteral("group"); // group-chat component "<roomService>.localhost"
+        QMap<QString, QStringList> roomMembers;        // room name -> member user names
     };
 
     static bool isInstalled();

@@ -81,7 +81,7 @@ StandinReply StandinAboModel::abo(const StandinRequest& r)
     if (m_unavailable)
         return StandinReply::withStatus(503);
     const QString type = r.queryValue(QStringLiteral("type")).isEmpty() ? r.formValue(QStringLiteral("type"))
-                                                                         : r.queryValue(QStringLiteral("type"));
+                                                                        : r.queryValue(QStringLiteral("type"));
     if (type == QLatin1String("getAllAbosFromWeb")) {
         const QList<Note> list = notes(r.queryValue(QStringLiteral("username")), r.queryValue(QStringLiteral("plate")));
         const qsizetype size = qMax(1, r.queryValue(QStringLiteral("pageSize")).toInt());
@@ -150,7 +150,7 @@ StandinReply StandinAboModel::happy(const StandinRequest& r)
     if (m_unavailable)
         return StandinReply::withStatus(503);
     const QString type = r.queryValue(QStringLiteral("type")).isEmpty() ? r.formValue(QStringLiteral("type"))
-                                                                         : r.queryValue(QStringLiteral("type"));
+                                                                        : r.queryValue(QStringLiteral("type"));
     const auto joined = [](const QList<HappyTest>& tests, auto pick) {
         QStringList parts;
         for (const HappyTest& t : tests)

@@ -70,13 +70,16 @@ QByteArray StandinCommunity::friendsAnswer(const QString& owner) const
     }
     if (friends.isEmpty())
         return noRecords();
-    nlohmann::ordered_json answer = {{"result", "true"}, {"usernames", joined(owners)}, {"friends", joined(friends)},
-                                     {"friend_names", joined(names)}, {"hide_friends", joined(hidden)}};
+    nlohmann::ordered_json answer = {{"result", "true"},
+                                     {"usernames", joined(owners)},
+                                     {"friends", joined(friends)},
+                                     {"friend_names", joined(names)},
+                                     {"hide_friends", joined(hidden)}};
     // Links without ids: the server leaves the whole list out.
     if (allIds)
         answer["friend_ids"] = joined(ids);
-    for (const char* key : {"can_chats", "send_videos", "see_hims", "see_goals", "see_happys", "see_plans",
-                            "see_abos", "see_results", "see_wisdoms", "ic_notes", "inside_notes", "close_mes"})
+    for (const char* key : {"can_chats", "send_videos", "see_hims", "see_goals", "see_happys", "see_plans", "see_abos",
+                            "see_results", "see_wisdoms", "ic_notes", "inside_notes", "close_mes"})
         answer[key] = joined(flags);
     answer["create_times"] = joined(times);
     return QByteArray::fromStdString(answer.dump());
@@ -99,11 +102,17 @@ QByteArray StandinCommunity::roomsAnswer(const QString& owner) const
     }
     if (names.isEmpty())
         return noRecords();
-    const nlohmann::ordered_json answer = {
-        {"result", "true"},         {"roomNames", joined(names)},     {"naturalNames", joined(nicknames)},
-        {"roomIDs", joined(ids)},   {"roomJids", joined(jids)},       {"members", joined(memberLists)},
-        {"hideMembers", joined(zeros)}, {"closeChats", joined(zeros)}, {"canChats", ""},
-        {"managers", joined(managers)}, {"roomAvatars", joined(avatars)}};
+    const nlohmann::ordered_json answer = {{"result", "true"},
+                                           {"roomNames", joined(names)},
+                                           {"naturalNames", joined(nicknames)},
+                                           {"roomIDs", joined(ids)},
+                                           {"roomJids", joined(jids)},
+                                           {"members", joined(memberLists)},
+                                           {"hideMembers", joined(zeros)},
+                                           {"closeChats", joined(zeros)},
+                                           {"canChats", ""},
+                                           {"managers", joined(managers)},
+                                           {"roomAvatars", joined(avatars)}};
     return QByteArray::fromStdString(answer.dump());
 }
 

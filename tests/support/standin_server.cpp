@@ -92,16 +92,26 @@ QList<StandinRequest::Part> parseMultipart(const QByteArray& body, const QByteAr
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 413: return "Payload Too Large";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 413:
+        return "Payload Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -232,10 +242,7 @@ QString StandinServer::freshLoopbackHost()
     static std::atomic<int> counter{0};
     const int n = counter++;
     const int pid = static_cast<int>(::getpid());
-    return QStringLiteral("127.%1.%2.%3")
-        .arg(20 + (pid >> 8) % 200)
-        .arg((pid + n / 250) & 0xff)
-        .arg(2 + n % 250);
+    return QStringLiteral("127.%1.%2.%3").arg(20 + (pid >> 8) % 200).arg((pid + n / 250) & 0xff).arg(2 + n % 250);
 }
 
 void StandinServer::useFreePorts()
@@ -290,7 +297,10 @@ QList<StandinRequest> StandinServer::requestsTo(const QString& path) const
     return result;
 }
 
-StandinRequest StandinServer::lastRequest() const { return m_requests.isEmpty() ? StandinRequest() : m_requests.last(); }
+StandinRequest StandinServer::lastRequest() const
+{
+    return m_requests.isEmpty() ? StandinRequest() : m_requests.last();
+}
 
 bool StandinServer::waitForRequests(int count, int timeoutMs)
 {

@@ -27,7 +27,7 @@ struct StandinRequest {
     QString path;   // decoded path without the query
     QString target; // the request target as sent
     quint16 port = 0;
-    QList<QPair<QString, QString>> query; // in order, decoded
+    QList<QPair<QString, QString>> query;     // in order, decoded
     std::map<QByteArray, QByteArray> headers; // lower-case names
     QByteArray body;
     QList<QPair<QString, QString>> form; // in order, decoded (x-www-form-urlencoded bodies)

@@ -122,7 +122,7 @@ void StandinXmppServer::openStream(Connection* c)
     write(c, q(QStringLiteral("<?xml version=\"1.0\"?>\n<stream:stream xmlns=\"jabber:client\" "
                               "xmlns:stream=\"http://etherx.jabber.org/streams\" id=\"s%1\" from=\"localhost\" "
                               "version=\"1.0\">"))
-                 .arg(m_connections.size()) +
+                     .arg(m_connections.size()) +
                  q(QStringLiteral("<stream:features>%1</stream:features>").arg(features)));
     if (c->phase == Phase::Initial)
         write(c, m_script.clearAfterFeatures);

@@ -40,16 +40,17 @@ TestCertificates TestCertificates::make(const QString& dir, const QString& host)
                   .toUtf8());
     ext.close();
     const bool ok =
-        openssl(dir, QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
-                         QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
-                                     QStringLiteral("ca.crt"), QStringLiteral("-subj"),
-                                     QStringLiteral("/CN=Marlowfen Test CA"), QStringLiteral("-days"),
-                                     QStringLiteral("2"), QStringLiteral("-addext"),
-                                     QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
-                                     QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")}) &&
+        openssl(dir,
+                QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                    QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
+                                QStringLiteral("ca.crt"), QStringLiteral("-subj"),
+                                QStringLiteral("/CN=Marlowfen Test CA"), QStringLiteral("-days"), QStringLiteral("2"),
+                                QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
+                                QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")}) &&
         openssl(dir, QStringList{QStringLiteral("req")} + ec +
                          QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"),
-                                     QStringLiteral("server.csr"), QStringLiteral("-subj"), QStringLiteral("/CN=") + host}) &&
+                                     QStringLiteral("server.csr"), QStringLiteral("-subj"),
+                                     QStringLiteral("/CN=") + host}) &&
         openssl(dir, QStringList{QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
                                  QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.crt"),
                                  QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),

@@ -70,7 +70,8 @@ QMap<QString, QString> readEnvFile(const QString& path)
     for (const QByteArray& line : file.readAll().split('\n')) {
         const qsizetype eq = line.indexOf('=');
         if (eq > 0)
-            out.insert(QString::fromUtf8(line.left(eq)).remove(QStringLiteral("export ")), QString::fromUtf8(line.mid(eq + 1)));
+            out.insert(QString::fromUtf8(line.left(eq)).remove(QStringLiteral("export ")),
+                       QString::fromUtf8(line.mid(eq + 1)));
     }
     return out;
 }
@@ -205,7 +206,8 @@ void report(const QString& host, const ChatMessage& m, const QString& peer, bool
     const nlohmann::ordered_json entry = offlineEntry(m, peer);
     const nlohmann::ordered_json body = {{"entry", entry}, {"offline", peerOffline}};
     QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(QStringLiteral("http://%1:%2/walkthrough/sent").arg(host).arg(AppConfig::filesPort())));
+    QNetworkRequest request(
+        QUrl(QStringLiteral("http://%1:%2/walkthrough/sent").arg(host).arg(AppConfig::filesPort())));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* reply = network.post(request, QByteArray::fromStdString(body.dump()));
     waitUntil([reply] { return reply->isFinished(); }, 5000);
@@ -245,8 +247,8 @@ int runMember(const QCommandLineParser& args)
     FakePlugins plugins; // the secure store of this run
     const QString home = QDir(dir).filePath(user);
     const QString prefs = args.isSet(QStringLiteral("prefs")) ? args.value(QStringLiteral("prefs")) : home;
-    const QString data =
-        args.isSet(QStringLiteral("data")) ? args.value(QStringLiteral("data")) : QDir(home).filePath(QStringLiteral("data"));
+    const QString data = args.isSet(QStringLiteral("data")) ? args.value(QStringLiteral("data"))
+                                                            : QDir(home).filePath(QStringLiteral("data"));
     if (!signInChatMember(prefs, data, host,
                           {user, QString::fromLatin1(account->mobile), QString::fromLatin1(account->password),
                            QString::fromLatin1(account->nickname)}))

@@ -109,8 +109,8 @@ private:
             const bool stopping = m_stopping;
             const quint64 syncWanted = m_syncWanted;
             // A quiet interval, a flush or the end: what the last round wrote goes to the disk.
-            const bool syncNow = syncWanted > m_syncDone || stopping || batch.empty()
-                || std::chrono::steady_clock::now() - m_lastSync >= kSyncInterval;
+            const bool syncNow = syncWanted > m_syncDone || stopping || batch.empty() ||
+                                 std::chrono::steady_clock::now() - m_lastSync >= kSyncInterval;
             const quint64 covered = m_queued;
             lock.unlock();
             write(batch);
@@ -238,5 +238,6 @@ void flushLog()
 
 void installLogFileErrorSink()
 {
-    setEscapedErrorSink([](const QString& tag, const QString& message) { logToFile(tag + QLatin1Char(' ') + message); });
+    setEscapedErrorSink(
+        [](const QString& tag, const QString& message) { logToFile(tag + QLatin1Char(' ') + message); });
 }

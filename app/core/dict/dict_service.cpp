@@ -92,7 +92,8 @@ QCoro::Task<> DictService::preload()
     std::vector<QCoro::Task<>> loads;
     for (const Dictionary& d : dictionaries()) {
         const QString name = QString::fromLatin1(d.name);
-        loads.push_back(ensure(name, name == QStringLiteral("profession") ? QStringLiteral("sids") : QStringLiteral("ids"),
+        loads.push_back(ensure(name,
+                               name == QStringLiteral("profession") ? QStringLiteral("sids") : QStringLiteral("ids"),
                                QString::fromLatin1(d.chineseKey)));
     }
     for (auto& load : loads)
@@ -107,7 +108,8 @@ QCoro::Task<> DictService::ensure(QString name, QString idsKey, QString chineseK
     if (auto it = m_loading.find(name); it != m_loading.end()) {
         job = it->second;
     } else {
-        job = SharedJob<>::start(load(name, idsKey, chineseKey.isEmpty() ? name + QStringLiteral("_zh_s") : chineseKey));
+        job =
+            SharedJob<>::start(load(name, idsKey, chineseKey.isEmpty() ? name + QStringLiteral("_zh_s") : chineseKey));
         if (!job->isDone())
             m_loading[name] = job;
     }

@@ -3,14 +3,10 @@
 
 QString AppStrings::aboAllDone()
 {
-    return en() ? QStringLiteral("Selected items are already Crossed Out")
-                : QStringLiteral("所选项目已 Cross Out");
+    return en() ? QStringLiteral("Selected items are already Crossed Out") : QStringLiteral("所选项目已 Cross Out");
 }
 
-QString AppStrings::aboCalcHappy()
-{
-    return en() ? QStringLiteral("Calc Happiness") : QStringLiteral("计算开心指数");
-}
+QString AppStrings::aboCalcHappy() { return en() ? QStringLiteral("Calc Happiness") : QStringLiteral("计算开心指数"); }
 
 QString AppStrings::aboCaseSensitive()
 {
@@ -23,10 +19,7 @@ QString AppStrings::aboDeleteConfirmMsg()
                 : QStringLiteral("确定要删除当前选择的项目吗");
 }
 
-QString AppStrings::aboDeleteDirect()
-{
-    return en() ? QStringLiteral("Delete") : QStringLiteral("直接删除");
-}
+QString AppStrings::aboDeleteDirect() { return en() ? QStringLiteral("Delete") : QStringLiteral("直接删除"); }
 
 QString AppStrings::aboFinishConfirmMsg()
 {
@@ -51,15 +44,9 @@ QString AppStrings::addPlate(const QString& plate)
     return QStringLiteral("新增") + plate;
 }
 
-QString AppStrings::happyNext()
-{
-    return en() ? QStringLiteral("Next") : QStringLiteral("下一步");
-}
+QString AppStrings::happyNext() { return en() ? QStringLiteral("Next") : QStringLiteral("下一步"); }
 
-QString AppStrings::happyScoreBtnText()
-{
-    return en() ? QStringLiteral("Start Test") : QStringLiteral("开始测试");
-}
+QString AppStrings::happyScoreBtnText() { return en() ? QStringLiteral("Start Test") : QStringLiteral("开始测试"); }
 
 QString AppStrings::happyScoreFamily()
 {
@@ -68,20 +55,17 @@ QString AppStrings::happyScoreFamily()
 
 QString AppStrings::happyScoreFriend()
 {
-    return en() ? QStringLiteral("C Are you with excellent people?")
-                : QStringLiteral("C 您是不是和优秀的人在一起？");
+    return en() ? QStringLiteral("C Are you with excellent people?") : QStringLiteral("C 您是不是和优秀的人在一起？");
 }
 
 QString AppStrings::happyScoreHelp()
 {
-    return en() ? QStringLiteral("E How much do you give to society?")
-                : QStringLiteral("E 您为社会付出多少？");
+    return en() ? QStringLiteral("E How much do you give to society?") : QStringLiteral("E 您为社会付出多少？");
 }
 
 QString AppStrings::happyScoreHobby()
 {
-    return en() ? QStringLiteral("F Do you enjoy your hobbies?")
-                : QStringLiteral("F 您有没有时间去享受你的爱好？");
+    return en() ? QStringLiteral("F Do you enjoy your hobbies?") : QStringLiteral("F 您有没有时间去享受你的爱好？");
 }
 
 QString AppStrings::happyScoreMoney()
@@ -130,31 +114,21 @@ QString AppStrings::happySixPersonBase()
     return en() ? QStringLiteral("How important is self-cultivation?") : QStringLiteral("修身多重要？");
 }
 
-QString AppStrings::happySixPlate()
-{
-    return en() ? QStringLiteral("Six Plates") : QStringLiteral("六大板块");
-}
+QString AppStrings::happySixPlate() { return en() ? QStringLiteral("Six Plates") : QStringLiteral("六大板块"); }
 
 QString AppStrings::happySixPlateTitle()
 {
-    return en() ? QStringLiteral("Proportion of the six plates:")
-                : QStringLiteral("以下“六大板块”占的比例：");
+    return en() ? QStringLiteral("Proportion of the six plates:") : QStringLiteral("以下“六大板块”占的比例：");
 }
 
-QString AppStrings::happySixTotal()
-{
-    return en() ? QStringLiteral("Total") : QStringLiteral("合计");
-}
+QString AppStrings::happySixTotal() { return en() ? QStringLiteral("Total") : QStringLiteral("合计"); }
 
 QString AppStrings::happySixTotalTxt()
 {
     return en() ? QStringLiteral("Six modules total 100%") : QStringLiteral("六大模块合计为100%");
 }
 
-QString AppStrings::happyTestSaving()
-{
-    return en() ? QStringLiteral("Saving...") : QStringLiteral("正在保存...");
-}
+QString AppStrings::happyTestSaving() { return en() ? QStringLiteral("Saving...") : QStringLiteral("正在保存..."); }
 
 QString AppStrings::happyToastFamily()
 {
@@ -173,20 +147,17 @@ QString AppStrings::happyToastFriend()
 
 QString AppStrings::happyToastFriendBase()
 {
-    return en() ? QStringLiteral("Friendship importance cannot be empty")
-                : QStringLiteral("爱情重要性不能为空");
+    return en() ? QStringLiteral("Friendship importance cannot be empty") : QStringLiteral("爱情重要性不能为空");
 }
 
 QString AppStrings::happyToastHelp()
 {
-    return en() ? QStringLiteral("Social help satisfaction cannot be 0")
-                : QStringLiteral("对社会帮助的满意度不能为0");
+    return en() ? QStringLiteral("Social help satisfaction cannot be 0") : QStringLiteral("对社会帮助的满意度不能为0");
 }
 
 QString AppStrings::happyToastHelpBase()
 {
-    return en() ? QStringLiteral("Social help importance cannot be empty")
-                : QStringLiteral("社会帮助重要性不能为空");
+    return en() ? QStringLiteral("Social help importance cannot be empty") : QStringLiteral("社会帮助重要性不能为空");
 }
 
 QString AppStrings::happyToastHobby()
@@ -201,8 +172,7 @@ QString AppStrings::happyToastHobbyBase()
 
 QString AppStrings::happyToastMoney()
 {
-    return en() ? QStringLiteral("Finance satisfaction cannot be 0")
-                : QStringLiteral("对财富的满意度不能为0");
+    return en() ? QStringLiteral("Finance satisfaction cannot be 0") : QStringLiteral("对财富的满意度不能为0");
 }
 
 QString AppStrings::happyToastMoneyBase()

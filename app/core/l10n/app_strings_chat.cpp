@@ -11,35 +11,20 @@ QString AppStrings::chatConfirmDeletion()
     return en() ? QStringLiteral("Confirm deletion") : QStringLiteral("确定要删除");
 }
 
-QString AppStrings::chatDeleteChat()
-{
-    return en() ? QStringLiteral("Delete chat") : QStringLiteral("删除聊天");
-}
+QString AppStrings::chatDeleteChat() { return en() ? QStringLiteral("Delete chat") : QStringLiteral("删除聊天"); }
 
-QString AppStrings::chatDelFail()
-{
-    return en() ? QStringLiteral("Deletion failed") : QStringLiteral("删除失败");
-}
+QString AppStrings::chatDelFail() { return en() ? QStringLiteral("Deletion failed") : QStringLiteral("删除失败"); }
 
 QString AppStrings::chatDelSuccess()
 {
     return en() ? QStringLiteral("Deleted successfully") : QStringLiteral("删除成功");
 }
 
-QString AppStrings::chatWidgetHappyValue()
-{
-    return en() ? QStringLiteral("Index") : QStringLiteral("指数");
-}
+QString AppStrings::chatWidgetHappyValue() { return en() ? QStringLiteral("Index") : QStringLiteral("指数"); }
 
-QString AppStrings::connectFailed()
-{
-    return en() ? QStringLiteral("Connection failed") : QStringLiteral("连接失败");
-}
+QString AppStrings::connectFailed() { return en() ? QStringLiteral("Connection failed") : QStringLiteral("连接失败"); }
 
-QString AppStrings::connecting()
-{
-    return en() ? QStringLiteral("Connecting") : QStringLiteral("连接中");
-}
+QString AppStrings::connecting() { return en() ? QStringLiteral("Connecting") : QStringLiteral("连接中"); }
 
 QString AppStrings::conversationHint()
 {
@@ -47,25 +32,13 @@ QString AppStrings::conversationHint()
                 : QStringLiteral("收到或发出第一条消息后，会话会显示在这里");
 }
 
-QString AppStrings::copyMsg()
-{
-    return en() ? QStringLiteral("Copy") : QStringLiteral("复制");
-}
+QString AppStrings::copyMsg() { return en() ? QStringLiteral("Copy") : QStringLiteral("复制"); }
 
-QString AppStrings::emojis()
-{
-    return en() ? QStringLiteral("Emojis") : QStringLiteral("表情图");
-}
+QString AppStrings::emojis() { return en() ? QStringLiteral("Emojis") : QStringLiteral("表情图"); }
 
-QString AppStrings::friendDetail()
-{
-    return en() ? QStringLiteral("Friend Details") : QStringLiteral("好友详情");
-}
+QString AppStrings::friendDetail() { return en() ? QStringLiteral("Friend Details") : QStringLiteral("好友详情"); }
 
-QString AppStrings::holdToTalk()
-{
-    return en() ? QStringLiteral("Hold to Talk") : QStringLiteral("按住说话");
-}
+QString AppStrings::holdToTalk() { return en() ? QStringLiteral("Hold to Talk") : QStringLiteral("按住说话"); }
 
 QString AppStrings::imageLoadFail()
 {
@@ -79,35 +52,20 @@ QString AppStrings::imageSendFail(const QString& error)
     return QStringLiteral("图片发送失败：") + error;
 }
 
-QString AppStrings::inputHint()
-{
-    return en() ? QStringLiteral("Type a message…") : QStringLiteral("输入消息…");
-}
+QString AppStrings::inputHint() { return en() ? QStringLiteral("Type a message…") : QStringLiteral("输入消息…"); }
 
-QString AppStrings::lectureDayUnit()
-{
-    return en() ? QStringLiteral("day") : QStringLiteral("天");
-}
+QString AppStrings::lectureDayUnit() { return en() ? QStringLiteral("day") : QStringLiteral("天"); }
 
 QString AppStrings::lectureEffectiveTime()
 {
     return en() ? QStringLiteral("Expire after (0 = never)") : QStringLiteral("有效时长（0 = 长期）");
 }
 
-QString AppStrings::lectureEffectiveTo()
-{
-    return en() ? QStringLiteral("Effective：") : QStringLiteral("有效至：");
-}
+QString AppStrings::lectureEffectiveTo() { return en() ? QStringLiteral("Effective：") : QStringLiteral("有效至："); }
 
-QString AppStrings::lectureEmpty()
-{
-    return en() ? QStringLiteral("No lectures yet") : QStringLiteral("暂无讲座");
-}
+QString AppStrings::lectureEmpty() { return en() ? QStringLiteral("No lectures yet") : QStringLiteral("暂无讲座"); }
 
-QString AppStrings::lectureExpired()
-{
-    return en() ? QStringLiteral("Expired") : QStringLiteral("已失效");
-}
+QString AppStrings::lectureExpired() { return en() ? QStringLiteral("Expired") : QStringLiteral("已失效"); }
 
 QString AppStrings::lectureExpiredAfter()
 {
@@ -119,25 +77,16 @@ QString AppStrings::lectureExpiredDescribe()
     return en() ? QStringLiteral("The lecture has expired") : QStringLiteral("讲座已过有效期");
 }
 
-QString AppStrings::lectureHourUnit()
-{
-    return en() ? QStringLiteral("hour") : QStringLiteral("时");
-}
+QString AppStrings::lectureHourUnit() { return en() ? QStringLiteral("hour") : QStringLiteral("时"); }
 
-QString AppStrings::lectureLocalTab()
-{
-    return en() ? QStringLiteral("Upload local") : QStringLiteral("本地上传");
-}
+QString AppStrings::lectureLocalTab() { return en() ? QStringLiteral("Upload local") : QStringLiteral("本地上传"); }
 
 QString AppStrings::lectureLongTerm()
 {
     return en() ? QStringLiteral("Long term effective") : QStringLiteral("长期有效");
 }
 
-QString AppStrings::lectureMinuteUnit()
-{
-    return en() ? QStringLiteral("min") : QStringLiteral("分");
-}
+QString AppStrings::lectureMinuteUnit() { return en() ? QStringLiteral("min") : QStringLiteral("分"); }
 
 QString AppStrings::lecturePickFirst()
 {
@@ -154,50 +103,29 @@ QString AppStrings::lecturePickVideoFirst()
     return en() ? QStringLiteral("Please pick a video first") : QStringLiteral("请先选择视频");
 }
 
-QString AppStrings::lectureServerTab()
-{
-    return en() ? QStringLiteral("From library") : QStringLiteral("服务器列表");
-}
+QString AppStrings::lectureServerTab() { return en() ? QStringLiteral("From library") : QStringLiteral("服务器列表"); }
 
-QString AppStrings::lectureTitle()
-{
-    return en() ? QStringLiteral("Lecture title") : QStringLiteral("讲座标题");
-}
+QString AppStrings::lectureTitle() { return en() ? QStringLiteral("Lecture title") : QStringLiteral("讲座标题"); }
 
 QString AppStrings::lectureTitleHint()
 {
     return en() ? QStringLiteral("Enter lecture title") : QStringLiteral("请输入讲座标题");
 }
 
-QString AppStrings::lectureUntitled()
-{
-    return en() ? QStringLiteral("[Untitled]") : QStringLiteral("[无标题]");
-}
+QString AppStrings::lectureUntitled() { return en() ? QStringLiteral("[Untitled]") : QStringLiteral("[无标题]"); }
 
 QString AppStrings::lectureVideoSelected()
 {
     return en() ? QStringLiteral("Video picked, tap to reselect") : QStringLiteral("已选视频，点按重选");
 }
 
-QString AppStrings::more()
-{
-    return en() ? QStringLiteral("More") : QStringLiteral("更多");
-}
+QString AppStrings::more() { return en() ? QStringLiteral("More") : QStringLiteral("更多"); }
 
-QString AppStrings::msgFile()
-{
-    return en() ? QStringLiteral("[File]") : QStringLiteral("[文件]");
-}
+QString AppStrings::msgFile() { return en() ? QStringLiteral("[File]") : QStringLiteral("[文件]"); }
 
-QString AppStrings::msgInnerStory()
-{
-    return en() ? QStringLiteral("[Inner Story]") : QStringLiteral("[内心故事]");
-}
+QString AppStrings::msgInnerStory() { return en() ? QStringLiteral("[Inner Story]") : QStringLiteral("[内心故事]"); }
 
-QString AppStrings::msgStory()
-{
-    return en() ? QStringLiteral("Story") : QStringLiteral("塔芬故事");
-}
+QString AppStrings::msgStory() { return en() ? QStringLiteral("Story") : QStringLiteral("塔芬故事"); }
 
 QString AppStrings::noChatPermission()
 {
@@ -205,10 +133,7 @@ QString AppStrings::noChatPermission()
                 : QStringLiteral("权限受限或系统关闭发言");
 }
 
-QString AppStrings::noConversation()
-{
-    return en() ? QStringLiteral("No conversations") : QStringLiteral("暂无会话");
-}
+QString AppStrings::noConversation() { return en() ? QStringLiteral("No conversations") : QStringLiteral("暂无会话"); }
 
 QString AppStrings::noMessages()
 {
@@ -222,19 +147,12 @@ QString AppStrings::noSendLecturePermission()
 
 QString AppStrings::noSendVideoPermission()
 {
-    return en() ? QStringLiteral("No permission to send pictures or videos")
-                : QStringLiteral("无发送图片/视频权限");
+    return en() ? QStringLiteral("No permission to send pictures or videos") : QStringLiteral("无发送图片/视频权限");
 }
 
-QString AppStrings::offline()
-{
-    return en() ? QStringLiteral("Offline") : QStringLiteral("离线");
-}
+QString AppStrings::offline() { return en() ? QStringLiteral("Offline") : QStringLiteral("离线"); }
 
-QString AppStrings::online()
-{
-    return en() ? QStringLiteral("Online") : QStringLiteral("在线");
-}
+QString AppStrings::online() { return en() ? QStringLiteral("Online") : QStringLiteral("在线"); }
 
 QString AppStrings::recordingTip()
 {
@@ -242,25 +160,13 @@ QString AppStrings::recordingTip()
                 : QStringLiteral("正在录音，松开发送，上滑取消");
 }
 
-QString AppStrings::roomInfo()
-{
-    return en() ? QStringLiteral("Room Info") : QStringLiteral("房间信息");
-}
+QString AppStrings::roomInfo() { return en() ? QStringLiteral("Room Info") : QStringLiteral("房间信息"); }
 
-QString AppStrings::savePic()
-{
-    return en() ? QStringLiteral("Save image") : QStringLiteral("保存图片");
-}
+QString AppStrings::savePic() { return en() ? QStringLiteral("Save image") : QStringLiteral("保存图片"); }
 
-QString AppStrings::saveVideo()
-{
-    return en() ? QStringLiteral("Save video") : QStringLiteral("保存视频");
-}
+QString AppStrings::saveVideo() { return en() ? QStringLiteral("Save video") : QStringLiteral("保存视频"); }
 
-QString AppStrings::send()
-{
-    return en() ? QStringLiteral("Send") : QStringLiteral("发送");
-}
+QString AppStrings::send() { return en() ? QStringLiteral("Send") : QStringLiteral("发送"); }
 
 QString AppStrings::sendFail(const QString& error)
 {
@@ -286,8 +192,7 @@ QString AppStrings::shareFamilyContent()
 
 QString AppStrings::shareLearnContent()
 {
-    return en() ? QStringLiteral("I have studied Tavenor for 60 minutes")
-                : QStringLiteral("我已学习塔芬60分钟");
+    return en() ? QStringLiteral("I have studied Tavenor for 60 minutes") : QStringLiteral("我已学习塔芬60分钟");
 }
 
 QString AppStrings::shareMeditationContent()

@@ -1,30 +1,21 @@
 // Ebook reader.
 #include "core/l10n/app_strings.h"
 
-QString AppStrings::ebookActionCopy()
-{
-    return en() ? QStringLiteral("Copy section") : QStringLiteral("复制本段");
-}
+QString AppStrings::ebookActionCopy() { return en() ? QStringLiteral("Copy section") : QStringLiteral("复制本段"); }
 
 QString AppStrings::ebookActionHighlight()
 {
     return en() ? QStringLiteral("Highlight section") : QStringLiteral("高亮本段");
 }
 
-QString AppStrings::ebookActionNote()
-{
-    return en() ? QStringLiteral("Add note") : QStringLiteral("写批注");
-}
+QString AppStrings::ebookActionNote() { return en() ? QStringLiteral("Add note") : QStringLiteral("写批注"); }
 
 QString AppStrings::ebookActionUnhighlight()
 {
     return en() ? QStringLiteral("Remove highlight") : QStringLiteral("取消高亮");
 }
 
-QString AppStrings::ebookAddFailed()
-{
-    return en() ? QStringLiteral("Add failed") : QStringLiteral("添加失败");
-}
+QString AppStrings::ebookAddFailed() { return en() ? QStringLiteral("Add failed") : QStringLiteral("添加失败"); }
 
 QString AppStrings::ebookBookmarkAddCurrent()
 {
@@ -78,10 +69,7 @@ QString AppStrings::ebookBookNotFound()
     return en() ? QStringLiteral("Book not found") : QStringLiteral("图书不存在");
 }
 
-QString AppStrings::ebookDeleteFailed()
-{
-    return en() ? QStringLiteral("Delete failed") : QStringLiteral("删除失败");
-}
+QString AppStrings::ebookDeleteFailed() { return en() ? QStringLiteral("Delete failed") : QStringLiteral("删除失败"); }
 
 QString AppStrings::ebookErrBookFormat()
 {
@@ -95,8 +83,7 @@ QString AppStrings::ebookErrBookNotLoaded()
 
 QString AppStrings::ebookErrChapterFormat()
 {
-    return en() ? QStringLiteral("Unexpected chapter data format")
-                : QStringLiteral("章节服务返回数据格式异常");
+    return en() ? QStringLiteral("Unexpected chapter data format") : QStringLiteral("章节服务返回数据格式异常");
 }
 
 QString AppStrings::ebookErrNetwork()
@@ -107,8 +94,7 @@ QString AppStrings::ebookErrNetwork()
 
 QString AppStrings::ebookErrTocFormat()
 {
-    return en() ? QStringLiteral("Unexpected table-of-contents data format")
-                : QStringLiteral("目录数据格式异常");
+    return en() ? QStringLiteral("Unexpected table-of-contents data format") : QStringLiteral("目录数据格式异常");
 }
 
 QString AppStrings::ebookFontBoundary()
@@ -121,35 +107,17 @@ QString AppStrings::ebookHighlightOff()
     return en() ? QStringLiteral("Highlight removed") : QStringLiteral("已取消高亮");
 }
 
-QString AppStrings::ebookHighlightOn()
-{
-    return en() ? QStringLiteral("Highlighted") : QStringLiteral("已高亮");
-}
+QString AppStrings::ebookHighlightOn() { return en() ? QStringLiteral("Highlighted") : QStringLiteral("已高亮"); }
 
-QString AppStrings::ebookMenuBookmark()
-{
-    return en() ? QStringLiteral("Bookmarks") : QStringLiteral("书签");
-}
+QString AppStrings::ebookMenuBookmark() { return en() ? QStringLiteral("Bookmarks") : QStringLiteral("书签"); }
 
-QString AppStrings::ebookMenuFontDec()
-{
-    return en() ? QStringLiteral("Font −") : QStringLiteral("字号 －");
-}
+QString AppStrings::ebookMenuFontDec() { return en() ? QStringLiteral("Font −") : QStringLiteral("字号 －"); }
 
-QString AppStrings::ebookMenuFontInc()
-{
-    return en() ? QStringLiteral("Font +") : QStringLiteral("字号 ＋");
-}
+QString AppStrings::ebookMenuFontInc() { return en() ? QStringLiteral("Font +") : QStringLiteral("字号 ＋"); }
 
-QString AppStrings::ebookMenuNote()
-{
-    return en() ? QStringLiteral("Notes") : QStringLiteral("笔记");
-}
+QString AppStrings::ebookMenuNote() { return en() ? QStringLiteral("Notes") : QStringLiteral("笔记"); }
 
-QString AppStrings::ebookMenuTheme()
-{
-    return en() ? QStringLiteral("Switch Theme") : QStringLiteral("切换主题");
-}
+QString AppStrings::ebookMenuTheme() { return en() ? QStringLiteral("Switch Theme") : QStringLiteral("切换主题"); }
 
 QString AppStrings::ebookNoPermission()
 {
@@ -162,10 +130,7 @@ QString AppStrings::ebookNoteEmpty()
     return en() ? QStringLiteral("No highlights or notes yet") : QStringLiteral("暂无高亮或批注");
 }
 
-QString AppStrings::ebookNoteHint()
-{
-    return en() ? QStringLiteral("Write your note") : QStringLiteral("写下批注");
-}
+QString AppStrings::ebookNoteHint() { return en() ? QStringLiteral("Write your note") : QStringLiteral("写下批注"); }
 
 QString AppStrings::ebookNoteNotExists()
 {
@@ -177,15 +142,9 @@ QString AppStrings::ebookNoteRemoveCurrent()
     return en() ? QStringLiteral("Remove note on current page") : QStringLiteral("删除当前页笔记");
 }
 
-QString AppStrings::ebookNoteRemoved()
-{
-    return en() ? QStringLiteral("Note removed") : QStringLiteral("已删除笔记");
-}
+QString AppStrings::ebookNoteRemoved() { return en() ? QStringLiteral("Note removed") : QStringLiteral("已删除笔记"); }
 
-QString AppStrings::ebookNoteSaved()
-{
-    return en() ? QStringLiteral("Note saved") : QStringLiteral("批注已保存");
-}
+QString AppStrings::ebookNoteSaved() { return en() ? QStringLiteral("Note saved") : QStringLiteral("批注已保存"); }
 
 QString AppStrings::ebookNotesCount(int count)
 {
@@ -204,35 +163,20 @@ QString AppStrings::ebookNoteTagHighlight()
     return en() ? QStringLiteral("[Highlight] ") : QStringLiteral("【高亮】");
 }
 
-QString AppStrings::ebookNoteTagNote()
-{
-    return en() ? QStringLiteral("[Note] ") : QStringLiteral("【批注】");
-}
+QString AppStrings::ebookNoteTagNote() { return en() ? QStringLiteral("[Note] ") : QStringLiteral("【批注】"); }
 
-QString AppStrings::ebookNoteTitle()
-{
-    return en() ? QStringLiteral("Add Note") : QStringLiteral("写批注");
-}
+QString AppStrings::ebookNoteTitle() { return en() ? QStringLiteral("Add Note") : QStringLiteral("写批注"); }
 
 QString AppStrings::ebookPositionUnavailable()
 {
     return en() ? QStringLiteral("Current position unavailable") : QStringLiteral("当前位置不可用");
 }
 
-QString AppStrings::ebookReaderTitle()
-{
-    return en() ? QStringLiteral("Reader") : QStringLiteral("阅读");
-}
+QString AppStrings::ebookReaderTitle() { return en() ? QStringLiteral("Reader") : QStringLiteral("阅读"); }
 
-QString AppStrings::ebookSearchHeadingTag()
-{
-    return en() ? QStringLiteral("[Heading] ") : QStringLiteral("【标题】");
-}
+QString AppStrings::ebookSearchHeadingTag() { return en() ? QStringLiteral("[Heading] ") : QStringLiteral("【标题】"); }
 
-QString AppStrings::ebookSearchHint()
-{
-    return en() ? QStringLiteral("Enter keyword") : QStringLiteral("输入关键词");
-}
+QString AppStrings::ebookSearchHint() { return en() ? QStringLiteral("Enter keyword") : QStringLiteral("输入关键词"); }
 
 QString AppStrings::ebookSearchNotFound(const QString& keyword)
 {
@@ -248,10 +192,7 @@ QString AppStrings::ebookSearchResultCount(int count)
     return QStringLiteral("搜索结果（") + QString::number(count) + QStringLiteral("）");
 }
 
-QString AppStrings::ebookSearchTitle()
-{
-    return en() ? QStringLiteral("In-book Search") : QStringLiteral("书内搜索");
-}
+QString AppStrings::ebookSearchTitle() { return en() ? QStringLiteral("In-book Search") : QStringLiteral("书内搜索"); }
 
 QString AppStrings::ebookSearchUnlocated()
 {
@@ -281,8 +222,7 @@ QString AppStrings::ebookServiceNotDeployed()
 
 QString AppStrings::ebookServiceUnavailable()
 {
-    return en() ? QStringLiteral(
-                      "Book service unavailable. Please check whether the server plugin is deployed.")
+    return en() ? QStringLiteral("Book service unavailable. Please check whether the server plugin is deployed.")
                 : QStringLiteral("图书服务暂不可用，请检查服务端插件是否已部署");
 }
 
@@ -298,32 +238,17 @@ QString AppStrings::ebookTocLoadFailed(const QString& error)
     return QStringLiteral("目录加载失败: ") + error;
 }
 
-QString AppStrings::ebookTocTitle()
-{
-    return en() ? QStringLiteral("Contents") : QStringLiteral("目录");
-}
+QString AppStrings::ebookTocTitle() { return en() ? QStringLiteral("Contents") : QStringLiteral("目录"); }
 
 QString AppStrings::ebookTocUnlocated()
 {
     return en() ? QStringLiteral("Chapter location not found") : QStringLiteral("未定位到该章节");
 }
 
-QString AppStrings::ebookUpdateFailed()
-{
-    return en() ? QStringLiteral("Update failed") : QStringLiteral("更新失败");
-}
+QString AppStrings::ebookUpdateFailed() { return en() ? QStringLiteral("Update failed") : QStringLiteral("更新失败"); }
 
-QString AppStrings::emptyContent()
-{
-    return en() ? QStringLiteral("Empty content") : QStringLiteral("内容为空");
-}
+QString AppStrings::emptyContent() { return en() ? QStringLiteral("Empty content") : QStringLiteral("内容为空"); }
 
-QString AppStrings::noBook()
-{
-    return en() ? QStringLiteral("No books") : QStringLiteral("暂无图书");
-}
+QString AppStrings::noBook() { return en() ? QStringLiteral("No books") : QStringLiteral("暂无图书"); }
 
-QString AppStrings::tavenirBook()
-{
-    return en() ? QStringLiteral("Tavenor Book") : QStringLiteral("塔芬书");
-}
+QString AppStrings::tavenirBook() { return en() ? QStringLiteral("Tavenor Book") : QStringLiteral("塔芬书"); }

@@ -1,35 +1,17 @@
 // Profile.
 #include "core/l10n/app_strings.h"
 
-QString AppStrings::basicInfo()
-{
-    return en() ? QStringLiteral("Basic Info") : QStringLiteral("基本资料");
-}
+QString AppStrings::basicInfo() { return en() ? QStringLiteral("Basic Info") : QStringLiteral("基本资料"); }
 
-QString AppStrings::born()
-{
-    return en() ? QStringLiteral("Birth Date") : QStringLiteral("出生日期");
-}
+QString AppStrings::born() { return en() ? QStringLiteral("Birth Date") : QStringLiteral("出生日期"); }
 
-QString AppStrings::bornAddress()
-{
-    return en() ? QStringLiteral("Born Address") : QStringLiteral("出生地址");
-}
+QString AppStrings::bornAddress() { return en() ? QStringLiteral("Born Address") : QStringLiteral("出生地址"); }
 
-QString AppStrings::cacheCleared()
-{
-    return en() ? QStringLiteral("Cache cleared") : QStringLiteral("缓存已清除");
-}
+QString AppStrings::cacheCleared() { return en() ? QStringLiteral("Cache cleared") : QStringLiteral("缓存已清除"); }
 
-QString AppStrings::carSituation()
-{
-    return en() ? QStringLiteral("Car") : QStringLiteral("买车情况");
-}
+QString AppStrings::carSituation() { return en() ? QStringLiteral("Car") : QStringLiteral("买车情况"); }
 
-QString AppStrings::changeFail()
-{
-    return en() ? QStringLiteral("Failed!") : QStringLiteral("修改失败！");
-}
+QString AppStrings::changeFail() { return en() ? QStringLiteral("Failed!") : QStringLiteral("修改失败！"); }
 
 QString AppStrings::changeFailWith(const QString& error)
 {
@@ -38,15 +20,9 @@ QString AppStrings::changeFailWith(const QString& error)
     return QStringLiteral("修改失败：") + error;
 }
 
-QString AppStrings::changePassword()
-{
-    return en() ? QStringLiteral("Change Password") : QStringLiteral("修改密码");
-}
+QString AppStrings::changePassword() { return en() ? QStringLiteral("Change Password") : QStringLiteral("修改密码"); }
 
-QString AppStrings::clearCache()
-{
-    return en() ? QStringLiteral("Clear Cache") : QStringLiteral("清除缓存");
-}
+QString AppStrings::clearCache() { return en() ? QStringLiteral("Clear Cache") : QStringLiteral("清除缓存"); }
 
 QString AppStrings::clearCacheMsgSize(const QString& size)
 {
@@ -60,10 +36,7 @@ QString AppStrings::confirmClearCache()
     return en() ? QStringLiteral("Clear Cache?") : QStringLiteral("确认清除缓存");
 }
 
-QString AppStrings::confirmLogout()
-{
-    return en() ? QStringLiteral("Confirm Log Out") : QStringLiteral("确认退出");
-}
+QString AppStrings::confirmLogout() { return en() ? QStringLiteral("Confirm Log Out") : QStringLiteral("确认退出"); }
 
 QString AppStrings::confirmLogoutQ()
 {
@@ -75,41 +48,22 @@ QString AppStrings::confirmSwitchCountry()
     return en() ? QStringLiteral("Switch Country?") : QStringLiteral("确认切换国家");
 }
 
-QString AppStrings::countryChina()
-{
-    return en() ? QStringLiteral("China") : QStringLiteral("中国");
-}
+QString AppStrings::countryChina() { return en() ? QStringLiteral("China") : QStringLiteral("中国"); }
 
-QString AppStrings::countryOverseas()
-{
-    return en() ? QStringLiteral("Overseas") : QStringLiteral("海外");
-}
+QString AppStrings::countryOverseas() { return en() ? QStringLiteral("Overseas") : QStringLiteral("海外"); }
 
 QString AppStrings::countrySwitched()
 {
-    return en() ? QStringLiteral("Country switched, please log in again")
-                : QStringLiteral("国家已切换，请重新登录");
+    return en() ? QStringLiteral("Country switched, please log in again") : QStringLiteral("国家已切换，请重新登录");
 }
 
-QString AppStrings::detailInfo()
-{
-    return en() ? QStringLiteral("Detail Info") : QStringLiteral("详细资料");
-}
+QString AppStrings::detailInfo() { return en() ? QStringLiteral("Detail Info") : QStringLiteral("详细资料"); }
 
-QString AppStrings::drinkOrNot()
-{
-    return en() ? QStringLiteral("Drink or not") : QStringLiteral("是否饮酒");
-}
+QString AppStrings::drinkOrNot() { return en() ? QStringLiteral("Drink or not") : QStringLiteral("是否饮酒"); }
 
-QString AppStrings::ebook()
-{
-    return en() ? QStringLiteral("E-Books") : QStringLiteral("塔芬书");
-}
+QString AppStrings::ebook() { return en() ? QStringLiteral("E-Books") : QStringLiteral("塔芬书"); }
 
-QString AppStrings::editUserProfile()
-{
-    return en() ? QStringLiteral("Edit Profile") : QStringLiteral("编辑用户资料");
-}
+QString AppStrings::editUserProfile() { return en() ? QStringLiteral("Edit Profile") : QStringLiteral("编辑用户资料"); }
 
 QString AppStrings::enterNewPwd()
 {
@@ -121,10 +75,7 @@ QString AppStrings::enterOldPwd()
     return en() ? QStringLiteral("Enter old password") : QStringLiteral("请输入旧密码");
 }
 
-QString AppStrings::haveChild()
-{
-    return en() ? QStringLiteral("Have children or not") : QStringLiteral("是否有孩子");
-}
+QString AppStrings::haveChild() { return en() ? QStringLiteral("Have children or not") : QStringLiteral("是否有孩子"); }
 
 QStringList AppStrings::houseRules()
 {
@@ -173,65 +124,38 @@ QStringList AppStrings::houseRules()
     };
 }
 
-QString AppStrings::housingSituation()
-{
-    return en() ? QStringLiteral("Housing") : QStringLiteral("住房情况");
-}
+QString AppStrings::housingSituation() { return en() ? QStringLiteral("Housing") : QStringLiteral("住房情况"); }
 
-QString AppStrings::infoCharacter()
-{
-    return en() ? QStringLiteral("Character") : QStringLiteral("性格");
-}
+QString AppStrings::infoCharacter() { return en() ? QStringLiteral("Character") : QStringLiteral("性格"); }
 
-QString AppStrings::infoShape()
-{
-    return en() ? QStringLiteral("Shape") : QStringLiteral("体型");
-}
+QString AppStrings::infoShape() { return en() ? QStringLiteral("Shape") : QStringLiteral("体型"); }
 
 QString AppStrings::jobChoiceOfFunction()
 {
     return en() ? QStringLiteral("Select Function") : QStringLiteral("选择职能");
 }
 
-QString AppStrings::loggedOut()
-{
-    return en() ? QStringLiteral("Logged out") : QStringLiteral("已退出登录");
-}
+QString AppStrings::loggedOut() { return en() ? QStringLiteral("Logged out") : QStringLiteral("已退出登录"); }
 
-QString AppStrings::logout()
-{
-    return en() ? QStringLiteral("Log Out") : QStringLiteral("退出");
-}
+QString AppStrings::logout() { return en() ? QStringLiteral("Log Out") : QStringLiteral("退出"); }
 
 QString AppStrings::maxSelectCount()
 {
     return en() ? QStringLiteral("You can only select a maximum of ") : QStringLiteral("最多只能选");
 }
 
-QString AppStrings::maxSelectSuffix()
-{
-    return en() ? QStringLiteral(" options!") : QStringLiteral("项！");
-}
+QString AppStrings::maxSelectSuffix() { return en() ? QStringLiteral(" options!") : QStringLiteral("项！"); }
 
-QString AppStrings::newPassword()
-{
-    return en() ? QStringLiteral("New Password") : QStringLiteral("新密码");
-}
+QString AppStrings::newPassword() { return en() ? QStringLiteral("New Password") : QStringLiteral("新密码"); }
 
 QString AppStrings::notEmpty()
 {
     return en() ? QStringLiteral("Content cannot be empty") : QStringLiteral("内容不能为空");
 }
 
-QString AppStrings::nowAddress()
-{
-    return en() ? QStringLiteral("Current Address") : QStringLiteral("现居地址");
-}
+QString AppStrings::nowAddress() { return en() ? QStringLiteral("Current Address") : QStringLiteral("现居地址"); }
 
-QString AppStrings::profession()
-{
-    return en() ? QStringLiteral("Profession") : QStringLiteral("职业");
-}
+QString AppStrings::profession() { return en() ? QStringLiteral("Profession") : QStringLiteral("职业"); }
 
 QString AppStrings::pwdChanged()
 {
@@ -239,10 +163,7 @@ QString AppStrings::pwdChanged()
                 : QStringLiteral("密码修改成功，请记住您的新密码！");
 }
 
-QString AppStrings::rules()
-{
-    return en() ? QStringLiteral("House Rules") : QStringLiteral("家 规");
-}
+QString AppStrings::rules() { return en() ? QStringLiteral("House Rules") : QStringLiteral("家 规"); }
 
 QString AppStrings::selectValidDay()
 {
@@ -259,39 +180,23 @@ QString AppStrings::selectValidYear()
     return en() ? QStringLiteral("Select a valid year") : QStringLiteral("请选择有效的年");
 }
 
-QString AppStrings::settings()
-{
-    return en() ? QStringLiteral("Settings") : QStringLiteral("设置");
-}
+QString AppStrings::settings() { return en() ? QStringLiteral("Settings") : QStringLiteral("设置"); }
 
-QString AppStrings::sex()
-{
-    return en() ? QStringLiteral("Sex") : QStringLiteral("性别");
-}
+QString AppStrings::sex() { return en() ? QStringLiteral("Sex") : QStringLiteral("性别"); }
 
-QString AppStrings::smokeOrNot()
-{
-    return en() ? QStringLiteral("Smoke or not") : QStringLiteral("是否吸烟");
-}
+QString AppStrings::smokeOrNot() { return en() ? QStringLiteral("Smoke or not") : QStringLiteral("是否吸烟"); }
 
-QString AppStrings::switchCountry()
-{
-    return en() ? QStringLiteral("Switch Country") : QStringLiteral("切换国家");
-}
+QString AppStrings::switchCountry() { return en() ? QStringLiteral("Switch Country") : QStringLiteral("切换国家"); }
 
 QString AppStrings::switchCountryConfirm(const QString& from, const QString& to)
 {
     if (en())
         return QStringLiteral("Switching country will log you out and reload the app. Continue?\n\n") + from +
                QStringLiteral(" → ") + to;
-    return QStringLiteral("切换国家后将退出登录并重新加载应用，确定要切换吗？\n\n") + from +
-           QStringLiteral(" → ") + to;
+    return QStringLiteral("切换国家后将退出登录并重新加载应用，确定要切换吗？\n\n") + from + QStringLiteral(" → ") + to;
 }
 
-QString AppStrings::tavenorLevel()
-{
-    return en() ? QStringLiteral("Tavenor Level") : QStringLiteral("塔芬等级");
-}
+QString AppStrings::tavenorLevel() { return en() ? QStringLiteral("Tavenor Level") : QStringLiteral("塔芬等级"); }
 
 QString AppStrings::userEditNickname()
 {
@@ -310,15 +215,9 @@ QString AppStrings::versionLabel(const QString& version)
     return QStringLiteral("版本号：") + version;
 }
 
-QString AppStrings::wantChild()
-{
-    return en() ? QStringLiteral("Want Children") : QStringLiteral("是否想要孩子");
-}
+QString AppStrings::wantChild() { return en() ? QStringLiteral("Want Children") : QStringLiteral("是否想要孩子"); }
 
-QString AppStrings::whenMarry()
-{
-    return en() ? QStringLiteral("When to marry") : QStringLiteral("何时结婚");
-}
+QString AppStrings::whenMarry() { return en() ? QStringLiteral("When to marry") : QStringLiteral("何时结婚"); }
 
 QString AppStrings::wrongPasswordBang()
 {

@@ -8,8 +8,7 @@ AppStringsQml::AppStringsQml(QQmlEngine* engine)
     auto* calls = new AppStringsCalls(this);
     QJSEngine::setObjectOwnership(calls, QJSEngine::CppOwnership);
     m_calls = engine->newQObject(calls);
-    connect(LanguageController::instance(), &LanguageController::langChanged, this,
-            &AppStringsQml::languageChanged);
+    connect(LanguageController::instance(), &LanguageController::langChanged, this, &AppStringsQml::languageChanged);
 }
 
 // One per engine: the function properties belong to the engine that calls them.

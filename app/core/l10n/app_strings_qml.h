@@ -589,17 +589,11 @@ public:
     QJSValue loginFailWithFunction() const { return m_calls.property(QStringLiteral("loginFailWith")); }
     QJSValue networkExceptionFunction() const { return m_calls.property(QStringLiteral("networkException")); }
     QJSValue imageUploadFailFunction() const { return m_calls.property(QStringLiteral("imageUploadFail")); }
-    QJSValue uploadNetworkFailFunction() const
-    {
-        return m_calls.property(QStringLiteral("uploadNetworkFail"));
-    }
+    QJSValue uploadNetworkFailFunction() const { return m_calls.property(QStringLiteral("uploadNetworkFail")); }
     QJSValue imageSendFailFunction() const { return m_calls.property(QStringLiteral("imageSendFail")); }
     QJSValue sendFailFunction() const { return m_calls.property(QStringLiteral("sendFail")); }
     QJSValue voiceTimeFunction() const { return m_calls.property(QStringLiteral("voiceTime")); }
-    QJSValue groupAvatarUploadFailFunction() const
-    {
-        return m_calls.property(QStringLiteral("groupAvatarUploadFail"));
-    }
+    QJSValue groupAvatarUploadFailFunction() const { return m_calls.property(QStringLiteral("groupAvatarUploadFail")); }
     QJSValue scoreLabelFunction() const { return m_calls.property(QStringLiteral("scoreLabel")); }
     QJSValue uploadFailWithFunction() const { return m_calls.property(QStringLiteral("uploadFailWith")); }
     QJSValue avatarUploadFailFunction() const { return m_calls.property(QStringLiteral("avatarUploadFail")); }
@@ -613,46 +607,22 @@ public:
     QJSValue openWithFunction() const { return m_calls.property(QStringLiteral("openWith")); }
     QJSValue stateColonFunction() const { return m_calls.property(QStringLiteral("stateColon")); }
     QJSValue updateByFunction() const { return m_calls.property(QStringLiteral("updateBy")); }
-    QJSValue categoryLoadFailWithFunction() const
-    {
-        return m_calls.property(QStringLiteral("categoryLoadFailWith"));
-    }
-    QJSValue pickVideoFailWithFunction() const
-    {
-        return m_calls.property(QStringLiteral("pickVideoFailWith"));
-    }
+    QJSValue categoryLoadFailWithFunction() const { return m_calls.property(QStringLiteral("categoryLoadFailWith")); }
+    QJSValue pickVideoFailWithFunction() const { return m_calls.property(QStringLiteral("pickVideoFailWith")); }
     QJSValue publishFailWithFunction() const { return m_calls.property(QStringLiteral("publishFailWith")); }
     QJSValue workUploadFailFunction() const { return m_calls.property(QStringLiteral("workUploadFail")); }
-    QJSValue ebookBookmarksCountFunction() const
-    {
-        return m_calls.property(QStringLiteral("ebookBookmarksCount"));
-    }
+    QJSValue ebookBookmarksCountFunction() const { return m_calls.property(QStringLiteral("ebookBookmarksCount")); }
     QJSValue ebookNotesCountFunction() const { return m_calls.property(QStringLiteral("ebookNotesCount")); }
-    QJSValue ebookSearchNotFoundFunction() const
-    {
-        return m_calls.property(QStringLiteral("ebookSearchNotFound"));
-    }
+    QJSValue ebookSearchNotFoundFunction() const { return m_calls.property(QStringLiteral("ebookSearchNotFound")); }
     QJSValue ebookSearchResultCountFunction() const
     {
         return m_calls.property(QStringLiteral("ebookSearchResultCount"));
     }
-    QJSValue ebookServerErrorCodeFunction() const
-    {
-        return m_calls.property(QStringLiteral("ebookServerErrorCode"));
-    }
-    QJSValue ebookTocLoadFailedFunction() const
-    {
-        return m_calls.property(QStringLiteral("ebookTocLoadFailed"));
-    }
+    QJSValue ebookServerErrorCodeFunction() const { return m_calls.property(QStringLiteral("ebookServerErrorCode")); }
+    QJSValue ebookTocLoadFailedFunction() const { return m_calls.property(QStringLiteral("ebookTocLoadFailed")); }
     QJSValue changeFailWithFunction() const { return m_calls.property(QStringLiteral("changeFailWith")); }
-    QJSValue clearCacheMsgSizeFunction() const
-    {
-        return m_calls.property(QStringLiteral("clearCacheMsgSize"));
-    }
-    QJSValue switchCountryConfirmFunction() const
-    {
-        return m_calls.property(QStringLiteral("switchCountryConfirm"));
-    }
+    QJSValue clearCacheMsgSizeFunction() const { return m_calls.property(QStringLiteral("clearCacheMsgSize")); }
+    QJSValue switchCountryConfirmFunction() const { return m_calls.property(QStringLiteral("switchCountryConfirm")); }
     QJSValue versionLabelFunction() const { return m_calls.property(QStringLiteral("versionLabel")); }
 
 signals:

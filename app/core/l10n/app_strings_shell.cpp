@@ -7,10 +7,7 @@ QString AppStrings::accountOtherLogin()
                 : QStringLiteral("账号已在其它设备上登录");
 }
 
-QString AppStrings::agreeAnd()
-{
-    return en() ? QStringLiteral(" and the ") : QStringLiteral("和");
-}
+QString AppStrings::agreeAnd() { return en() ? QStringLiteral(" and the ") : QStringLiteral("和"); }
 
 QString AppStrings::agreePrivacyPolicy()
 {
@@ -44,10 +41,7 @@ QString AppStrings::desktopSelectChatHint()
                 : QStringLiteral("左侧列表显示最近会话，点击即可在此查看");
 }
 
-QString AppStrings::english()
-{
-    return en() ? QStringLiteral("English") : QStringLiteral("English");
-}
+QString AppStrings::english() { return en() ? QStringLiteral("English") : QStringLiteral("English"); }
 
 QString AppStrings::enterMobile()
 {
@@ -59,25 +53,16 @@ QString AppStrings::enterPassword()
     return en() ? QStringLiteral("Please enter password") : QStringLiteral("请输入密码");
 }
 
-QString AppStrings::followSystem()
-{
-    return en() ? QStringLiteral("Follow System") : QStringLiteral("跟随系统");
-}
+QString AppStrings::followSystem() { return en() ? QStringLiteral("Follow System") : QStringLiteral("跟随系统"); }
 
-QString AppStrings::login()
-{
-    return en() ? QStringLiteral("LOG IN") : QStringLiteral("登录");
-}
+QString AppStrings::login() { return en() ? QStringLiteral("LOG IN") : QStringLiteral("登录"); }
 
 QString AppStrings::loginAccountHint()
 {
     return en() ? QStringLiteral("Please enter mobile number") : QStringLiteral("请输入手机号码");
 }
 
-QString AppStrings::loginFail()
-{
-    return en() ? QStringLiteral("Login failed") : QStringLiteral("登录失败");
-}
+QString AppStrings::loginFail() { return en() ? QStringLiteral("Login failed") : QStringLiteral("登录失败"); }
 
 QString AppStrings::loginFailRetry()
 {
@@ -117,10 +102,9 @@ QString AppStrings::offlineBanner()
 
 QString AppStrings::serverSwitchRemind()
 {
-    return en()
-               ? QStringLiteral(
-                     "Account not found on the current server.\nSwitch to the other server and log in again?")
-               : QStringLiteral("当前服务器不存在该账号。\n是否切换到另一个服务器登录？");
+    return en() ? QStringLiteral(
+                      "Account not found on the current server.\nSwitch to the other server and log in again?")
+                : QStringLiteral("当前服务器不存在该账号。\n是否切换到另一个服务器登录？");
 }
 
 QString AppStrings::simplifiedChinese()
@@ -128,10 +112,7 @@ QString AppStrings::simplifiedChinese()
     return en() ? QStringLiteral("Simplified Chinese") : QStringLiteral("简体中文");
 }
 
-QString AppStrings::switchLanguage()
-{
-    return en() ? QStringLiteral("Language") : QStringLiteral("切换语言");
-}
+QString AppStrings::switchLanguage() { return en() ? QStringLiteral("Language") : QStringLiteral("切换语言"); }
 
 QString AppStrings::switchServerLogin()
 {
@@ -164,12 +145,6 @@ QString AppStrings::versionUpdateTitle()
     return en() ? QStringLiteral("Version Upgrade") : QStringLiteral("版本升级");
 }
 
-QString AppStrings::versionUpdateUpgrade()
-{
-    return en() ? QStringLiteral("Upgrade") : QStringLiteral("升级");
-}
+QString AppStrings::versionUpdateUpgrade() { return en() ? QStringLiteral("Upgrade") : QStringLiteral("升级"); }
 
-QString AppStrings::wrongPassword()
-{
-    return en() ? QStringLiteral("Wrong password") : QStringLiteral("密码错误");
-}
+QString AppStrings::wrongPassword() { return en() ? QStringLiteral("Wrong password") : QStringLiteral("密码错误"); }

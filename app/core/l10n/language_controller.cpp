@@ -59,10 +59,7 @@ void LanguageController::setLang(AppLang value)
     emit langChanged();
 }
 
-QString LanguageController::localeName() const
-{
-    return m_lang == AppLang::System ? QString() : appLangName(m_lang);
-}
+QString LanguageController::localeName() const { return m_lang == AppLang::System ? QString() : appLangName(m_lang); }
 
 QLocale LanguageController::toolkitLocale(AppLang lang, const QLocale& system)
 {

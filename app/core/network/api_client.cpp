@@ -56,8 +56,8 @@ QString ApiClient::encodeQueryComponent(const QString& text)
     out.reserve(utf8.size() * 3);
     for (const char ch : utf8) {
         const auto b = static_cast<unsigned char>(ch);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')
-            || (b != 0 && std::strchr("-_.!~*'()", b) != nullptr)) {
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+            (b != 0 && std::strchr("-_.!~*'()", b) != nullptr)) {
             out += QLatin1Char(char(b));
         } else if (b == ' ') {
             out += QLatin1Char('+');
@@ -135,8 +135,8 @@ QCoro::Task<QString> ApiClient::getText(QString url, GetOptions options)
         for (qsizetype i = 0; i < options.query.size(); ++i) {
             if (i > 0)
                 target += QLatin1Char('&');
-            target += encodeQueryComponent(options.query[i].first) + QLatin1Char('=')
-                + encodeQueryComponent(options.query[i].second);
+            target += encodeQueryComponent(options.query[i].first) + QLatin1Char('=') +
+                      encodeQueryComponent(options.query[i].second);
         }
     }
     HttpRequest::Call call;

@@ -8,8 +8,8 @@
 class CacheFolder {
 public:
     // A cache folder is trimmed when its files add up to more than the bound, down to the target.
-    static constexpr qint64 kBoundBytes = 1'073'741'824;   // 1 GiB
-    static constexpr qint64 kTargetBytes = 858'993'459;    // 80 % of 1 GiB, rounded
+    static constexpr qint64 kBoundBytes = 1'073'741'824; // 1 GiB
+    static constexpr qint64 kTargetBytes = 858'993'459;  // 80 % of 1 GiB, rounded
 
     // The entry name of a URL: the MD5 of its UTF-8 bytes as 32 lower-case hexadecimal digits.
     static QString keyOf(const QString& url);

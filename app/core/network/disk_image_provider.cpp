@@ -71,8 +71,7 @@ QSize decodeSize(QSize natural, QSize requested)
     if (natural.isEmpty() || (requested.width() <= 0 && requested.height() <= 0))
         return {};
     QSize bounds(requested.width() > 0 ? requested.width() : natural.width() * requested.height() / natural.height(),
-                 requested.height() > 0 ? requested.height()
-                                        : natural.height() * requested.width() / natural.width());
+                 requested.height() > 0 ? requested.height() : natural.height() * requested.width() / natural.width());
     const QSize scaled = natural.scaled(bounds.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio);
     return scaled.width() < natural.width() ? scaled : QSize();
 }
@@ -124,8 +123,9 @@ void ImageLoad::run()
 
 void ImageLoad::downloadOnUiThread()
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { spawn(download(), QStringLiteral("[Image] load")); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [this] { spawn(download(), QStringLiteral("[Image] load")); },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<> ImageLoad::download()

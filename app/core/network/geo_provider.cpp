@@ -46,7 +46,8 @@ QCoro::Task<GeoResult> GeoProvider::selectHost()
 {
     for (const QString& url : serviceUrls()) {
         try {
-            const QString answer = co_await ApiClient::instance().getText(url, {.query = {}, .timeoutMs = kServiceTimeoutMs});
+            const QString answer =
+                co_await ApiClient::instance().getText(url, {.query = {}, .timeoutMs = kServiceTimeoutMs});
             if (const std::optional<QString> host = hostFromAnswer(answer))
                 co_return GeoResult{*host, url, true};
         } catch (...) {

@@ -10,7 +10,7 @@
 // The outcome of a server choice.
 struct GeoResult {
     QString host;
-    QString source;          // the URL of the service that answered, or "fallback"
+    QString source; // the URL of the service that answered, or "fallback"
     bool fromService = false;
 
     // The China host, when no service answered.

@@ -85,9 +85,12 @@ private:
     std::optional<qint64> limit() const
     {
         switch (m_phase) {
-        case Phase::Connecting: return m_call.limits.connectMs;
-        case Phase::Sending: return m_call.limits.sendMs;
-        case Phase::Receiving: break;
+        case Phase::Connecting:
+            return m_call.limits.connectMs;
+        case Phase::Sending:
+            return m_call.limits.sendMs;
+        case Phase::Receiving:
+            break;
         }
         return m_call.limits.receiveMs;
     }
@@ -95,9 +98,12 @@ private:
     Kind timeoutKind() const
     {
         switch (m_phase) {
-        case Phase::Connecting: return Kind::ConnectionTimeout;
-        case Phase::Sending: return Kind::SendTimeout;
-        case Phase::Receiving: break;
+        case Phase::Connecting:
+            return Kind::ConnectionTimeout;
+        case Phase::Sending:
+            return Kind::SendTimeout;
+        case Phase::Receiving:
+            break;
         }
         return Kind::ReceiveTimeout;
     }

@@ -40,7 +40,7 @@ public:
     struct Call {
         QNetworkRequest request;
         enum class Verb { Get, Post } verb = Verb::Get;
-        QByteArray body;                    // Post, unless multipart is given
+        QByteArray body;                     // Post, unless multipart is given
         QHttpMultiPart* multipart = nullptr; // Post; taken over by the call
         Limits limits;
         QIODevice* sink = nullptr; // open for writing; receives the body of a good answer only

@@ -37,10 +37,10 @@ void NetworkMonitor::start()
         return;
     m_started = true;
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        m_lifecycle = connect(app, &QGuiApplication::applicationStateChanged, this,
-                              &NetworkMonitor::didChangeAppLifecycleState);
-    m_timer = Clock::instance().periodic(kPeriodMs, this,
-                                         [this] { spawn(refreshDetached(false), QStringLiteral("[Network] refresh")); });
+        m_lifecycle =
+            connect(app, &QGuiApplication::applicationStateChanged, this, &NetworkMonitor::didChangeAppLifecycleState);
+    m_timer = Clock::instance().periodic(
+        kPeriodMs, this, [this] { spawn(refreshDetached(false), QStringLiteral("[Network] refresh")); });
     spawn(refreshDetached(true), QStringLiteral("[Network] refresh"));
 }
 
@@ -80,7 +80,7 @@ void NetworkMonitor::dispose()
 QString NetworkMonitor::probedHost()
 {
     // The preferences open at start-up; a reader of the flag may come first.
-    const QString base = AppPrefs::isReady() ? ApiClient::instance().baseUrl()
-                                             : AppConfig::pluginUrl(AppConfig::chinaHost());
+    const QString base =
+        AppPrefs::isReady() ? ApiClient::instance().baseUrl() : AppConfig::pluginUrl(AppConfig::chinaHost());
     return QUrl(base).host();
 }

@@ -74,8 +74,8 @@ QCoro::Task<bool> probeNetwork(QString host)
         // The resolver may answer at once, before lookup() returns.
         probe->lookupId = resolver->lookup(host, [weak](const QList<QHostAddress>& addresses) {
             if (auto p = weak.lock())
-                p->settle(std::any_of(addresses.begin(), addresses.end(),
-                                      [](const QHostAddress& a) { return !a.isNull(); }));
+                p->settle(
+                    std::any_of(addresses.begin(), addresses.end(), [](const QHostAddress& a) { return !a.isNull(); }));
         });
     } catch (...) {
         co_return false;

@@ -10,13 +10,20 @@ TransportError::TransportError(Kind kind, const QString& detail, int status)
 QString TransportError::kindName(Kind kind)
 {
     switch (kind) {
-    case Kind::ConnectionTimeout: return QStringLiteral("connectionTimeout");
-    case Kind::SendTimeout: return QStringLiteral("sendTimeout");
-    case Kind::ReceiveTimeout: return QStringLiteral("receiveTimeout");
-    case Kind::BadResponse: return QStringLiteral("badResponse");
-    case Kind::ConnectionError: return QStringLiteral("connectionError");
-    case Kind::Cancel: return QStringLiteral("cancel");
-    case Kind::Unknown: break;
+    case Kind::ConnectionTimeout:
+        return QStringLiteral("connectionTimeout");
+    case Kind::SendTimeout:
+        return QStringLiteral("sendTimeout");
+    case Kind::ReceiveTimeout:
+        return QStringLiteral("receiveTimeout");
+    case Kind::BadResponse:
+        return QStringLiteral("badResponse");
+    case Kind::ConnectionError:
+        return QStringLiteral("connectionError");
+    case Kind::Cancel:
+        return QStringLiteral("cancel");
+    case Kind::Unknown:
+        break;
     }
     return QStringLiteral("unknown");
 }

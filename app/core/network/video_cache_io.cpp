@@ -81,9 +81,8 @@ QCoro::Task<bool> downloadIntoCache(QString url)
         if (!error.isEmpty()) {
             QFile::remove(partial);
             if (attempt == kAttempts)
-                qCInfo(lcNetwork).noquote() << QStringLiteral("[VideoCache] 预取失败 %1 次，放弃 %2: %3")
-                                                   .arg(kAttempts)
-                                                   .arg(url, error);
+                qCInfo(lcNetwork).noquote()
+                    << QStringLiteral("[VideoCache] 预取失败 %1 次，放弃 %2: %3").arg(kAttempts).arg(url, error);
         }
         downloadSlots().giveBack();
         if (error.isEmpty())
@@ -103,7 +102,8 @@ QCoro::Task<> runWarmJob(QString url)
         if (co_await settings().gate())
             co_await downloadIntoCache(url);
     } catch (const std::exception& e) {
-        qCInfo(lcNetwork).noquote() << QStringLiteral("[VideoCache] 预取异常 %1: %2").arg(url, QString::fromUtf8(e.what()));
+        qCInfo(lcNetwork).noquote()
+            << QStringLiteral("[VideoCache] 预取异常 %1: %2").arg(url, QString::fromUtf8(e.what()));
     } catch (...) {
         qCInfo(lcNetwork).noquote() << QStringLiteral("[VideoCache] 预取异常 %1: unknown error").arg(url);
     }

@@ -137,7 +137,8 @@ QQmlComponent* AppRouter::pageComponent(QObject* context, const QString& page) c
         return cached;
     auto* component = new QQmlComponent(engine, engine);
     component->setObjectName(name);
-    component->setData("import Marlowfen\n" + page.toUtf8() + " {}\n", QUrl(QStringLiteral("qrc:/router/") + page + QStringLiteral(".qml")));
+    component->setData("import Marlowfen\n" + page.toUtf8() + " {}\n",
+                       QUrl(QStringLiteral("qrc:/router/") + page + QStringLiteral(".qml")));
     if (component->isError())
         qWarning().noquote() << "[Router] page" << page << "cannot be built:" << component->errorString();
     QJSEngine::setObjectOwnership(component, QJSEngine::CppOwnership);

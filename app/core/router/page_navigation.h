@@ -28,7 +28,8 @@ public:
     // page: the QML type name of the page. Both give the opened page (null when there is no navigator); it
     // signals its result by its own `closed(value)` where it has one.
     Q_INVOKABLE QQuickItem* openPanePage(QQuickItem* context, const QString& page, const QVariantMap& properties = {});
-    Q_INVOKABLE QQuickItem* pushFullScreenPage(QQuickItem* context, const QString& page, const QVariantMap& properties = {});
+    Q_INVOKABLE QQuickItem* pushFullScreenPage(QQuickItem* context, const QString& page,
+                                               const QVariantMap& properties = {});
 
 signals:
     void rootNavigatorChanged();

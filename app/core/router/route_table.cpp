@@ -48,15 +48,17 @@ const std::array<Route, 9>& routes()
     static const std::array<Route, 9> table = {{
         {"/login", "LoginPage",
          [](const Params&, const Query& q) {
-             return QVariantMap{{QStringLiteral("otherLogin"), queryValue(q, QStringLiteral("otherLogin")) == QStringLiteral("1")},
-                                {QStringLiteral("locked"), queryValue(q, QStringLiteral("locked")) == QStringLiteral("1")}};
+             return QVariantMap{
+                 {QStringLiteral("otherLogin"), queryValue(q, QStringLiteral("otherLogin")) == QStringLiteral("1")},
+                 {QStringLiteral("locked"), queryValue(q, QStringLiteral("locked")) == QStringLiteral("1")}};
          }},
         {"/", "MainShell", [](const Params&, const Query&) { return QVariantMap{}; }},
         {"/chat/:chatName", "ChatPage",
          [](const Params& p, const Query& q) {
-             return QVariantMap{{QStringLiteral("chatName"), p.value(QStringLiteral("chatName"))},
-                                {QStringLiteral("title"), queryValue(q, QStringLiteral("nickname")).value_or(QString())},
-                                {QStringLiteral("embedded"), false}};
+             return QVariantMap{
+                 {QStringLiteral("chatName"), p.value(QStringLiteral("chatName"))},
+                 {QStringLiteral("title"), queryValue(q, QStringLiteral("nickname")).value_or(QString())},
+                 {QStringLiteral("embedded"), false}};
          }},
         {"/story-list/:username", "StoryListPage",
          [](const Params& p, const Query& q) {
@@ -71,8 +73,9 @@ const std::array<Route, 9>& routes()
          }},
         {"/abo/:plate", "AboListPage",
          [](const Params& p, const Query& q) {
-             QVariantMap m{{QStringLiteral("plate"), QVariant::fromValue(AboPlate::byKey(p.value(QStringLiteral("plate"))))},
-                           {QStringLiteral("embedded"), false}};
+             QVariantMap m{
+                 {QStringLiteral("plate"), QVariant::fromValue(AboPlate::byKey(p.value(QStringLiteral("plate"))))},
+                 {QStringLiteral("embedded"), false}};
              putOptional(m, QStringLiteral("username"), queryValue(q, QStringLiteral("username")));
              return m;
          }},
@@ -101,8 +104,8 @@ std::optional<QString> strictDecode(const QString& value, bool plusIsSpace)
         const char c = in.at(i);
         if (c == '%') {
             const QByteArray hex = in.mid(i + 1, 2);
-            if (hex.size() != 2 || !std::isxdigit(static_cast<unsigned char>(hex.at(0)))
-                || !std::isxdigit(static_cast<unsigned char>(hex.at(1))))
+            if (hex.size() != 2 || !std::isxdigit(static_cast<unsigned char>(hex.at(0))) ||
+                !std::isxdigit(static_cast<unsigned char>(hex.at(1))))
                 return std::nullopt;
             out.append(QByteArray::fromHex(hex));
             i += 2;
@@ -180,7 +183,8 @@ std::optional<RouteMatch> match(const QString& location)
     for (const Route& route : routes()) {
         const QString pattern = QString::fromLatin1(route.pattern);
         if (auto params = matchPattern(pattern, path))
-            return RouteMatch{path, pattern, QString::fromLatin1(route.page), route.arguments(*params, parseQuery(location))};
+            return RouteMatch{path, pattern, QString::fromLatin1(route.page),
+                              route.arguments(*params, parseQuery(location))};
     }
     return std::nullopt;
 }

@@ -19,7 +19,8 @@ AccountDatabase::AccountDatabase(QString baseName, DbSchema schema, DbOptions op
 QCoro::Task<Database> AccountDatabase::use()
 {
     if (!DbNaming::isSafeUserName(AppPrefs::username()))
-        throw DbError(SQLITE_CANTOPEN, QStringLiteral("[Db] refused a user name that could leave the databases folder"));
+        throw DbError(SQLITE_CANTOPEN,
+                      QStringLiteral("[Db] refused a user name that could leave the databases folder"));
     const QString path = QDir::cleanPath(QDir(databasesPath()).absoluteFilePath(DbNaming::file(m_baseName)));
     // Returned through a copy: QCoro's co_return moves from a non-const lvalue, which would empty the member.
     const Database current = m_db;

@@ -135,7 +135,8 @@ QCoro::Task<> AppPrefs::init()
                 try {
                     moved = co_await awaitWithin(secure->write(legacyKey, legacy), kWriteWaitMs);
                 } catch (const std::exception& e) {
-                    logToFile(QStringLiteral("[Prefs] secure store failed, the login is not remembered: ") + errorText(e));
+                    logToFile(QStringLiteral("[Prefs] secure store failed, the login is not remembered: ") +
+                              errorText(e));
                 }
             }
             if (!moved)
@@ -174,7 +175,8 @@ QCoro::Task<> AppPrefs::persist(QCoro::Task<> write)
         co_return;
     if (!co_await awaitWithin(std::move(observed), kWriteWaitMs)) {
         state().slowStore = true;
-        qWarning().noquote() << QStringLiteral("AppPrefs persist timeout: write not done within %1 ms").arg(kWriteWaitMs);
+        qWarning().noquote()
+            << QStringLiteral("AppPrefs persist timeout: write not done within %1 ms").arg(kWriteWaitMs);
     }
 }
 
@@ -194,8 +196,8 @@ QCoro::Task<bool> AppPrefs::savePassword(QString text)
             *failed = true;
             logToFile(QStringLiteral("[Prefs] secure store failed, the login is not remembered: ") + errorText(e));
             // A failure after the bounded wait gave up: the login was already remembered, take it back.
-            if (state().password == text && !state().signedOut && !state().sessionOnlyLogin
-                && store().value(QString::fromLatin1(kIsLogined)).toBool())
+            if (state().password == text && !state().signedOut && !state().sessionOnlyLogin &&
+                store().value(QString::fromLatin1(kIsLogined)).toBool())
                 forgetRememberedLogin();
             throw;
         }
@@ -352,7 +354,8 @@ QString AppPrefs::getOrCreateResource()
 void AppPrefs::rotateResource()
 {
     const QString resource = QString::fromLatin1(kPlatformPrefix) + '-' + QString::number(Clock::instance().nowMs());
-    spawn(store().setValue(accountKey(QStringLiteral("Resource_")), resource), QStringLiteral("[Prefs] rotate resource"));
+    spawn(store().setValue(accountKey(QStringLiteral("Resource_")), resource),
+          QStringLiteral("[Prefs] rotate resource"));
 }
 
 qint64 AppPrefs::installTime() { return numFrom(store().value(installTimeKey())); }

@@ -172,22 +172,22 @@ QCoro::Task<qint64> Database::insertOrReplace(QString table, QVariantMap values)
 QCoro::Task<> Database::batch(QList<DbStatement> statements) const
 {
     const quint64 id = checkedConnection();
-    DbWorker::Request request{
-        id, m_transaction, DbWorker::Role::Plain, [id, statements = std::move(statements)](DbWorker& worker) {
-            SqliteConnection& connection = worker.connection(id);
-            // A savepoint is a transaction of its own outside one and nests inside an open one.
-            connection.execute(QStringLiteral("SAVEPOINT db_batch"), {});
-            try {
-                for (const DbStatement& statement : statements)
-                    connection.execute(statement.sql, statement.args);
-            } catch (...) {
-                connection.execute(QStringLiteral("ROLLBACK TO db_batch"), {});
-                connection.execute(QStringLiteral("RELEASE db_batch"), {});
-                throw;
-            }
-            connection.execute(QStringLiteral("RELEASE db_batch"), {});
-            return DbReply{};
-        }};
+    DbWorker::Request request{id, m_transaction, DbWorker::Role::Plain,
+                              [id, statements = std::move(statements)](DbWorker& worker) {
+                                  SqliteConnection& connection = worker.connection(id);
+                                  // A savepoint is a transaction of its own outside one and nests inside an open one.
+                                  connection.execute(QStringLiteral("SAVEPOINT db_batch"), {});
+                                  try {
+                                      for (const DbStatement& statement : statements)
+                                          connection.execute(statement.sql, statement.args);
+                                  } catch (...) {
+                                      connection.execute(QStringLiteral("ROLLBACK TO db_batch"), {});
+                                      connection.execute(QStringLiteral("RELEASE db_batch"), {});
+                                      throw;
+                                  }
+                                  connection.execute(QStringLiteral("RELEASE db_batch"), {});
+                                  return DbReply{};
+                              }};
     const DbReply reply = co_await DbWorker::instance().call(std::move(request));
     throwIfFailed(reply);
 }

@@ -13,7 +13,6 @@
 
 #include <sqlite3.h>
 
-
 namespace {
 
 const QString kMarkPrefix = QStringLiteral("db_migrated_v1_");
@@ -40,8 +39,8 @@ QString DbMigrator::markPath(const QString& user)
 
 QString DbMigrator::copyMarkPath(const QString& user, const QString& copy)
 {
-    return QDir(databasesPath()).absoluteFilePath(kMarkPrefix + user + QLatin1Char('.') + copy +
-                                                  QStringLiteral(".done"));
+    return QDir(databasesPath())
+        .absoluteFilePath(kMarkPrefix + user + QLatin1Char('.') + copy + QStringLiteral(".done"));
 }
 
 QCoro::Task<> DbMigrator::migrateIfNeeded()
@@ -108,8 +107,7 @@ QCoro::Task<bool> DbMigrator::hasTable(Database db, QString name)
     co_return !rows.isEmpty();
 }
 
-QCoro::Task<QStringList> DbMigrator::commonColumns(Database oldDb, QString oldTable, Database newDb,
-                                                   QString newTable)
+QCoro::Task<QStringList> DbMigrator::commonColumns(Database oldDb, QString oldTable, Database newDb, QString newTable)
 {
     // table_info takes its table as a bound value through the table-valued form.
     const QString sql = QStringLiteral("SELECT name FROM pragma_table_info(?)");
@@ -140,8 +138,7 @@ QVariantMap DbMigrator::pick(const QVariantMap& row, const QStringList& columns)
     return out;
 }
 
-QCoro::Task<QList<QVariantMap>> DbMigrator::ownRows(Database oldDb, QString table, QString ownerColumn,
-                                                    QString user)
+QCoro::Task<QList<QVariantMap>> DbMigrator::ownRows(Database oldDb, QString table, QString ownerColumn, QString user)
 {
     QList<QVariantMap> rows;
     if (!co_await hasTable(oldDb, table))
@@ -206,7 +203,11 @@ QList<DbMigrator::LegacyCopy> DbMigrator::copies()
 {
     // The contact file is opened even when there is nothing to copy.
     return {
-        {QStringLiteral("chat"), QStringLiteral("skelby_chat.db"), QStringLiteral("chat.db"), kChatDbOptions, false,
+        {QStringLiteral("chat"),
+         QStringLiteral("skelby_chat.db"),
+         QStringLiteral("chat.db"),
+         kChatDbOptions,
+         false,
          {{QStringLiteral("chat_msg"), QStringLiteral("whos")}}},
         {QStringLiteral("contact"),
          QStringLiteral("skelby_contact.db"),
@@ -214,7 +215,11 @@ QList<DbMigrator::LegacyCopy> DbMigrator::copies()
          {},
          true,
          {{QStringLiteral("friend"), QStringLiteral("username")}, {QStringLiteral("room"), QStringLiteral("whos")}}},
-        {QStringLiteral("story"), QStringLiteral("skelby_story.db"), QStringLiteral("story.db"), {}, false,
+        {QStringLiteral("story"),
+         QStringLiteral("skelby_story.db"),
+         QStringLiteral("story.db"),
+         {},
+         false,
          {{QStringLiteral("story"), QStringLiteral("username")}}},
     };
 }

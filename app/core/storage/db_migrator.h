@@ -38,7 +38,7 @@ private:
         QString legacyFile;
         QString baseName;
         DbOptions options;
-        bool openAtOnce = false; // else opened only when there are rows to copy
+        bool openAtOnce = false;                         // else opened only when there are rows to copy
         std::vector<std::pair<QString, QString>> tables; // table, column naming the owning member
     };
     enum class Outcome { Done, Waiting };

@@ -38,7 +38,8 @@ public:
     {
         const int expected = sqlite3_bind_parameter_count(m_stmt);
         if (expected != args.size())
-            throw DbError(SQLITE_RANGE, QStringLiteral("statement takes %1 values, %2 given").arg(expected).arg(args.size()));
+            throw DbError(SQLITE_RANGE,
+                          QStringLiteral("statement takes %1 values, %2 given").arg(expected).arg(args.size()));
         for (int i = 0; i < args.size(); ++i)
             bindOne(i + 1, args.at(i));
     }
@@ -102,8 +103,8 @@ private:
             }
             default: {
                 const QByteArray text = value.toString().toUtf8();
-                rc = sqlite3_bind_text64(m_stmt, index, text.constData(), sqlite3_uint64(text.size()),
-                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                rc = sqlite3_bind_text64(m_stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
                 break;
             }
             }
@@ -158,8 +159,8 @@ std::optional<qint64> DbRow::integer(int column) const
 std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& path, bool readOnly)
 {
     sqlite3* db = nullptr;
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
-                      | SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));

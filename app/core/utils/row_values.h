@@ -13,6 +13,9 @@ inline QString text(const QVariantMap& row, const char* column)
     return v.isValid() && !v.isNull() ? v.toString() : QString();
 }
 
-inline qint64 number(const QVariantMap& row, const char* column) { return numFrom(row.value(QLatin1String(column)), 0); }
+inline qint64 number(const QVariantMap& row, const char* column)
+{
+    return numFrom(row.value(QLatin1String(column)), 0);
+}
 
 } // namespace RowValues

@@ -61,7 +61,8 @@ nlohmann::ordered_json TvJson::decode(const QString& text)
     auto& entries = result.get_ref<Object&>();
     const std::string_view all(inner);
     size_t items = 1;
-    for (size_t at = all.find(entrySeparator); at != std::string_view::npos; at = all.find(entrySeparator, at + entrySeparator.size()))
+    for (size_t at = all.find(entrySeparator); at != std::string_view::npos;
+         at = all.find(entrySeparator, at + entrySeparator.size()))
         ++items;
     entries.reserve(items);
     std::unordered_map<std::string_view, size_t> index;
@@ -69,7 +70,8 @@ nlohmann::ordered_json TvJson::decode(const QString& text)
     size_t pos = 0;
     for (;;) {
         const size_t next = all.find(entrySeparator, pos);
-        const std::string_view item = all.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
+        const std::string_view item =
+            all.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
         const size_t colon = item.find(keySeparator);
         if (colon != std::string_view::npos && colon > 0) {
             const std::string_view key = item.substr(0, colon);
@@ -93,6 +95,6 @@ nlohmann::ordered_json TvJson::decode(const QString& text)
 bool TvJson::isUnsafeMemberText(const QString& text)
 {
     // A value ending in "§" runs into the "§§" that follows it.
-    return text.contains(kEntrySeparator) || text.contains(kKeySeparator) || text == kEmptyValue
-        || text.endsWith(QChar(0x00A7));
+    return text.contains(kEntrySeparator) || text.contains(kKeySeparator) || text == kEmptyValue ||
+           text.endsWith(QChar(0x00A7));
 }

@@ -36,7 +36,8 @@ void AppToast::show(QQuickItem* context, const QString& message)
         setCurrent(nullptr);
     }
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlowfen/core/widgets/AppToastView.qml")));
-    auto* toast = qobject_cast<QQuickItem*>(component.createWithInitialProperties({{QStringLiteral("message"), message}}));
+    auto* toast =
+        qobject_cast<QQuickItem*>(component.createWithInitialProperties({{QStringLiteral("message"), message}}));
     if (!toast)
         return;
     QJSEngine::setObjectOwnership(toast, QJSEngine::CppOwnership);

@@ -91,7 +91,8 @@ QRectF RoundPicture::coverSource(QSizeF pictureSize, QSizeF boxSize)
     if (pictureSize.isEmpty() || boxSize.isEmpty())
         return {};
     const QSizeF shown = boxSize.scaled(pictureSize, Qt::KeepAspectRatio);
-    return QRectF(QPointF((pictureSize.width() - shown.width()) / 2, (pictureSize.height() - shown.height()) / 2), shown);
+    return QRectF(QPointF((pictureSize.width() - shown.width()) / 2, (pictureSize.height() - shown.height()) / 2),
+                  shown);
 }
 
 void RoundPicture::paint(QPainter* painter)

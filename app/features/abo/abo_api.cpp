@@ -112,7 +112,8 @@ QCoro::Task<QList<AboItem>> AboApi::getAllAbosFromWeb(QString plate, QString use
         co_return items;
     // A page holds at most what was asked for; more is a server fault, and the rest would never be paged right.
     if (decoded.size() > size_t(kPageSize))
-        qWarning().noquote() << QStringLiteral("[AboList] page of %1 notes cut to %2").arg(decoded.size()).arg(kPageSize);
+        qWarning().noquote()
+            << QStringLiteral("[AboList] page of %1 notes cut to %2").arg(decoded.size()).arg(kPageSize);
     for (const json& element : decoded) {
         if (items.size() == kPageSize)
             break;
@@ -247,11 +248,11 @@ QCoro::Task<QList<HappyValueItem>> AboApi::getHappyItemsFromWeb(QString username
 QCoro::Task<HappySaveResult> AboApi::saveHappyTest(HappyTestInput in)
 {
     const std::vector<std::pair<const char*, const QString*>> fields{
-        {"username", &in.username},     {"hb_person", &in.hbPerson},   {"hb_family", &in.hbFamily},
-        {"hb_friend", &in.hbFriend},    {"hb_money", &in.hbMoney},     {"hb_help", &in.hbHelp},
-        {"hb_hobby", &in.hbHobby},      {"hv_meaning", &in.hvMeaning}, {"hv_efficiency", &in.hvEfficiency},
-        {"hv_person", &in.hvPerson},    {"hv_family", &in.hvFamily},   {"hv_friend", &in.hvFriend},
-        {"hv_money", &in.hvMoney},      {"hv_help", &in.hvHelp},       {"hv_hobby", &in.hvHobby},
+        {"username", &in.username},  {"hb_person", &in.hbPerson},   {"hb_family", &in.hbFamily},
+        {"hb_friend", &in.hbFriend}, {"hb_money", &in.hbMoney},     {"hb_help", &in.hbHelp},
+        {"hb_hobby", &in.hbHobby},   {"hv_meaning", &in.hvMeaning}, {"hv_efficiency", &in.hvEfficiency},
+        {"hv_person", &in.hvPerson}, {"hv_family", &in.hvFamily},   {"hv_friend", &in.hvFriend},
+        {"hv_money", &in.hvMoney},   {"hv_help", &in.hvHelp},       {"hv_hobby", &in.hvHobby},
     };
     json payload = json::object();
     for (const auto& [key, value] : fields) {

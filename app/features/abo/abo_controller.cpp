@@ -99,7 +99,10 @@ QCoro::Task<T> AboController::inSession(QCoro::Task<T> task)
     return guarded(this, std::move(task), [this, session] { return m_session == session; });
 }
 
-QString AboController::memberOf(const QString& username) { return username.isEmpty() ? AppPrefs::username() : username; }
+QString AboController::memberOf(const QString& username)
+{
+    return username.isEmpty() ? AppPrefs::username() : username;
+}
 
 AboController::PlateKey AboController::keyOf(const QString& plate, const QString& username) const
 {
@@ -247,8 +250,8 @@ QCoro::Task<> AboController::saveItem(QString plate, AboItem item)
 
     PlateState& state = m_plates[keyOf(plate, item.username)];
     QList<AboItem> items = state.items;
-    const auto same = std::find_if(items.begin(), items.end(),
-                                   [&](const AboItem& held) { return held.itemId == stored.itemId; });
+    const auto same =
+        std::find_if(items.begin(), items.end(), [&](const AboItem& held) { return held.itemId == stored.itemId; });
     if (same != items.end())
         *same = stored;
     else
@@ -387,8 +390,8 @@ QList<QStringList> AboController::dimensionSeries(const QString& username) const
 {
     QList<QStringList> series(9);
     for (const HappyValueItem& v : dashboard(username).values) {
-        const QString fields[9] = {v.value, v.meaning, v.efficiency, v.person, v.family,
-                                   v.friend_, v.money, v.help, v.hobby};
+        const QString fields[9] = {v.value,   v.meaning, v.efficiency, v.person, v.family,
+                                   v.friend_, v.money,   v.help,       v.hobby};
         for (int i = 0; i < 9; ++i)
             series[i] << fields[i];
     }
@@ -422,10 +425,14 @@ QVariantMap AboController::dashboardView(const QString& username) const
         labels << l;
     QVariantMap latestMap;
     if (const std::optional<HappyValueItem> last = latest(username)) {
-        latestMap = {{QStringLiteral("value"), last->value},     {QStringLiteral("meaning"), last->meaning},
-                     {QStringLiteral("efficiency"), last->efficiency}, {QStringLiteral("person"), last->person},
-                     {QStringLiteral("family"), last->family},   {QStringLiteral("friend"), last->friend_},
-                     {QStringLiteral("money"), last->money},     {QStringLiteral("help"), last->help},
+        latestMap = {{QStringLiteral("value"), last->value},
+                     {QStringLiteral("meaning"), last->meaning},
+                     {QStringLiteral("efficiency"), last->efficiency},
+                     {QStringLiteral("person"), last->person},
+                     {QStringLiteral("family"), last->family},
+                     {QStringLiteral("friend"), last->friend_},
+                     {QStringLiteral("money"), last->money},
+                     {QStringLiteral("help"), last->help},
                      {QStringLiteral("hobby"), last->hobby}};
     }
     return {{QStringLiteral("offline"), d.offline},

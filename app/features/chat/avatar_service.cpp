@@ -93,8 +93,8 @@ QCoro::Task<std::optional<User>> AvatarService::sharedUserLookup(QString usernam
 {
     std::shared_ptr<UserJob> job = m_userFetches.value(username);
     if (!job) {
-        job = UserJob::start(
-            forgetWhenDone(username, fromServer ? serverLookup(username) : localFirstLookup(username)));
+        job =
+            UserJob::start(forgetWhenDone(username, fromServer ? serverLookup(username) : localFirstLookup(username)));
         if (!job->isDone())
             m_userFetches.insert(username, job);
         if (started)
@@ -104,7 +104,7 @@ QCoro::Task<std::optional<User>> AvatarService::sharedUserLookup(QString usernam
 }
 
 QCoro::Task<std::optional<User>> AvatarService::forgetWhenDone(QString username,
-                                                                  QCoro::Task<std::optional<User>> lookup)
+                                                               QCoro::Task<std::optional<User>> lookup)
 {
     std::optional<User> user;
     try {

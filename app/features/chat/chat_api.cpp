@@ -84,8 +84,7 @@ QHttpMultiPart* buildMultipart(const ChatUploadForm& form)
                 QStringLiteral("cannot read %1: %2").arg(file.path, device->errorString()).toStdString());
         QHttpPart part;
         part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QByteArray("form-data; name=") + quoted(file.fieldName) + "; filename=" +
-                           quoted(file.fileName));
+                       QByteArray("form-data; name=") + quoted(file.fieldName) + "; filename=" + quoted(file.fileName));
         part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType.toUtf8());
         part.setBodyDevice(device);
         multipart->append(part);
@@ -194,16 +193,16 @@ QString ChatApi::mediaFileNameFor(const QString& extension, const QString& messa
 {
     const qint64 time = parseMessageTime(messageId).value_or(Clock::instance().nowMs());
     const QDate date = QDateTime::fromMSecsSinceEpoch(time).toLocalTime().date();
-    const QString day = QString::number(date.year()) + QStringLiteral("%1%2")
-                                                            .arg(date.month(), 2, 10, QLatin1Char('0'))
-                                                            .arg(date.day(), 2, 10, QLatin1Char('0'));
+    const QString day =
+        QString::number(date.year()) +
+        QStringLiteral("%1%2").arg(date.month(), 2, 10, QLatin1Char('0')).arg(date.day(), 2, 10, QLatin1Char('0'));
     const QString who = user.isEmpty() ? QStringLiteral("u") : user;
     const QByteArray digest =
         QCryptographicHash::hash((who + QLatin1Char('|') + messageId + QLatin1Char('|') + extension).toUtf8(),
                                  QCryptographicHash::Md5)
             .toHex();
-    return who + QLatin1Char('-') + day + QLatin1Char('-') + QString::fromLatin1(digest.left(12)) +
-           QLatin1Char('.') + extension;
+    return who + QLatin1Char('-') + day + QLatin1Char('-') + QString::fromLatin1(digest.left(12)) + QLatin1Char('.') +
+           extension;
 }
 
 ChatUploadForm ChatApi::mediaForm(const QString& user, const QString& localPath, const QString& fileName,
@@ -296,8 +295,7 @@ QCoro::Task<nlohmann::ordered_json> ChatApi::postUpload(std::function<ChatUpload
         qWarning().noquote() << QStringLiteral("[Upload] attempt %1/%2 failed: %3 code=%4 msg=%5")
                                     .arg(attempt)
                                     .arg(kUploadAttempts)
-                                    .arg(failure->kindName(),
-                                         status ? QString::number(status) : QStringLiteral("null"),
+                                    .arg(failure->kindName(), status ? QString::number(status) : QStringLiteral("null"),
                                          QString::fromUtf8(failure->what()));
         if (status >= 400 && status <= 499)
             throw *failure;

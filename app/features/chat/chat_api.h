@@ -31,8 +31,7 @@ class ChatMediaUploader {
 public:
     virtual ~ChatMediaUploader() = default;
     // type is "img", "voice", "video" or "lecture"; gives the body to store.
-    virtual QCoro::Task<QString> uploadMedia(QString localPath, QString fileName, QString type,
-                                             QString duration) = 0;
+    virtual QCoro::Task<QString> uploadMedia(QString localPath, QString fileName, QString type, QString duration) = 0;
     virtual QCoro::Task<VideoUploadResult> uploadVideo(QString duration, QString baseName, QString thumbPath,
                                                        QString videoPath) = 0;
 };
@@ -64,8 +63,7 @@ public:
     QCoro::Task<QList<ChatMessage>> getOffLineChats(qint64 beginTime, qint64 endMsgTime = 0, QString msgIds = {});
     QCoro::Task<QList<ChatMessage>> checkLeakMsgs(qint64 beginTime, QString msgIds = {});
 
-    QCoro::Task<QString> uploadMedia(QString localPath, QString fileName, QString type,
-                                     QString duration = {}) override;
+    QCoro::Task<QString> uploadMedia(QString localPath, QString fileName, QString type, QString duration = {}) override;
     QCoro::Task<VideoUploadResult> uploadVideo(QString duration, QString baseName, QString thumbPath,
                                                QString videoPath) override;
 

@@ -241,7 +241,8 @@ QCoro::Task<> ChatController::disconnectLogged(QString step)
     } catch (const OwnerGone&) {
         throw;
     } catch (const std::exception& e) {
-        logToFile(QStringLiteral("[Chat] ") + step + QStringLiteral(" disconnect error: ") + QString::fromUtf8(e.what()));
+        logToFile(QStringLiteral("[Chat] ") + step + QStringLiteral(" disconnect error: ") +
+                  QString::fromUtf8(e.what()));
     }
 }
 

@@ -122,8 +122,7 @@ public:
     void startDeliveryCheck(QString chatName, QString messageId, qint64 createTime, QString body, qint64 msgType,
                             bool isGroup) override;
     bool isConnected() const override;
-    QCoro::Task<> sendMessage(QString body, QString chatName, qint64 msgType, QString messageId,
-                              bool isGroup) override;
+    QCoro::Task<> sendMessage(QString body, QString chatName, qint64 msgType, QString messageId, bool isGroup) override;
 
     // "mm:ss" of a length in milliseconds.
     static QString formatDuration(qint64 ms);

@@ -50,8 +50,9 @@ public:
     void attach(XmppService& service) override
     {
         UserScoreSync::instance().attach(&service);
-        UserAvatarSync::instance().setRemoteAvatarApplier(
-            [](QString username, QString avatar) { return AvatarService::instance().applyRemoteAvatar(username, avatar); });
+        UserAvatarSync::instance().setRemoteAvatarApplier([](QString username, QString avatar) {
+            return AvatarService::instance().applyRemoteAvatar(username, avatar);
+        });
         UserAvatarSync::instance().attach(&service);
     }
     QCoro::Task<> detachScore() override { return UserScoreSync::instance().detach(); }

@@ -18,7 +18,7 @@ constexpr qint64 kSecondsBelow = 1'000'000'000'000;
 bool isSafetyNotice(const QString& body)
 {
     return body.startsWith(QStringLiteral("【用户举报】")) || body.startsWith(QStringLiteral("【拉黑事件】")) ||
-        body.startsWith(QStringLiteral("【解除拉黑】"));
+           body.startsWith(QStringLiteral("【解除拉黑】"));
 }
 
 } // namespace
@@ -37,9 +37,10 @@ QCoro::Task<> ChatController::receive(XmppChatMessage message)
     const Scope s = scope();
     const bool isRoom = message.type == u"groupchat";
     const bool hasExtension = message.extension && !message.extension->isEmpty();
-    qInfo().noquote() << "[Chat] incoming raw from=" + message.from + " body=" + message.body + " type=" +
-            message.type + " time=" + message.ts + " customText=" + (hasExtension ? "true" : "false") +
-            " ext=" + message.extension.value_or(QString());
+    qInfo().noquote() << "[Chat] incoming raw from=" + message.from + " body=" + message.body +
+                             " type=" + message.type + " time=" + message.ts +
+                             " customText=" + (hasExtension ? "true" : "false") +
+                             " ext=" + message.extension.value_or(QString());
 
     const QString chatName = XmppUtils::bareName(message.from);
     if (chatName.isEmpty())

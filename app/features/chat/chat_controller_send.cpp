@@ -179,7 +179,7 @@ QCoro::Task<> ChatController::sendVideo(QString chatName, QString localPath)
     const QString thumb = co_await within(s, videoThumbnail(localPath));
     const QString duration = co_await within(s, videoDuration(localPath));
     const QString body = QStringLiteral("video_path≫") + localPath + QStringLiteral("∯img_path≫") + thumb +
-        QStringLiteral("∯duration≫") + duration;
+                         QStringLiteral("∯duration≫") + duration;
     const ChatMessage row = outgoingRow(name, id, kVideo, body);
     ChatPendingItem item = queueItem(row, kVideo, localPath, QStringLiteral("mp4"));
     item.thumbPath = thumb;
@@ -198,8 +198,8 @@ QCoro::Task<> ChatController::sendLecture(QString chatName, QString localPath, q
     const QString duration = co_await within(s, videoDuration(localPath));
     const QString shownTitle = title.isEmpty() ? defaultLectureTitle() : title;
     const QString body = QStringLiteral("video_name≫") + shownTitle + QStringLiteral("∯img_path≫") + thumb +
-        QStringLiteral("∯video_path≫") + localPath + QStringLiteral("∯limit_time≫") + QString::number(validity) +
-        QStringLiteral("∯duration≫") + duration;
+                         QStringLiteral("∯video_path≫") + localPath + QStringLiteral("∯limit_time≫") +
+                         QString::number(validity) + QStringLiteral("∯duration≫") + duration;
     const ChatMessage row = outgoingRow(name, id, kLecture, body);
     ChatPendingItem item = queueItem(row, kLecture, localPath, QStringLiteral("mp4"));
     item.thumbPath = thumb;
@@ -232,8 +232,8 @@ QCoro::Task<bool> ChatController::retryFailedMessage(ChatMessage message)
     try {
         co_await within(s, updateState(message.chatName, message.messageId, kSending));
         co_await within(s, refreshConversations());
-        co_await within(s, sendMessage(message.msg, message.chatName, message.msgType, message.messageId,
-                                       message.chatType == 1));
+        co_await within(
+            s, sendMessage(message.msg, message.chatName, message.msgType, message.messageId, message.chatType == 1));
         co_await within(s, updateState(message.chatName, message.messageId, kSent));
         co_await within(s, refreshConversations());
     } catch (const OwnerGone&) {
@@ -286,8 +286,7 @@ QCoro::Task<> ChatController::deliveryCheck(PendingCheck check, QString messageI
             bool foundAfterResend = false;
             if (!check.isGroup && co_await within(s, resend(s, check, messageId))) {
                 co_await within(s, Clock::instance().sleep(kResendCheckMs));
-                foundAfterResend =
-                    co_await within(s, askServer(s, messageId, check.createTime)) == CheckAnswer::found;
+                foundAfterResend = co_await within(s, askServer(s, messageId, check.createTime)) == CheckAnswer::found;
             }
             forgetPending(messageId);
             if (foundAfterResend) {
@@ -364,8 +363,7 @@ void ChatController::recheckPending()
     }
 }
 
-QCoro::Task<> ChatController::updateRow(QString chatName, QString messageId,
-                                        std::function<void(ChatMessage&)> change)
+QCoro::Task<> ChatController::updateRow(QString chatName, QString messageId, std::function<void(ChatMessage&)> change)
 {
     const Scope s = scope();
     // By id: a message older than the newest rows of its conversation still gets its change.
@@ -378,8 +376,7 @@ QCoro::Task<> ChatController::updateRow(QString chatName, QString messageId,
 
 QCoro::Task<> ChatController::updateState(QString chatName, QString messageId, qint64 state)
 {
-    return updateRow(std::move(chatName), std::move(messageId),
-                     [state](ChatMessage& row) { row.state = state; });
+    return updateRow(std::move(chatName), std::move(messageId), [state](ChatMessage& row) { row.state = state; });
 }
 
 QCoro::Task<> ChatController::updateBody(QString chatName, QString messageId, QString body)

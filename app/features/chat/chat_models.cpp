@@ -18,11 +18,10 @@ namespace {
 constexpr int kTypeCount = static_cast<int>(ChatMessageType::unknown) + 1;
 
 constexpr std::array<const char*, kTypeCount> kTypeNames = {
-    "date",     "text",       "goal",      "happy",       "plan",  "abo",     "wu",
-    "image",    "voice",      "imgText",   "result",      "forward", "delete", "seeInfo",
-    "insideStory", "sport",   "vchatVoice", "vchatVideo", "family", "water",  "careEarth",
-    "developSpace", "learning", "file",    "video",       "lecture", "quiet", "meditation",
-    "crossOut", "unknown",
+    "date",       "text",       "goal",   "happy",      "plan",      "abo",          "wu",          "image",
+    "voice",      "imgText",    "result", "forward",    "delete",    "seeInfo",      "insideStory", "sport",
+    "vchatVoice", "vchatVideo", "family", "water",      "careEarth", "developSpace", "learning",    "file",
+    "video",      "lecture",    "quiet",  "meditation", "crossOut",  "unknown",
 };
 
 QString crossOutLabel() { return QStringLiteral("Cross Out"); } // the same in both languages
@@ -30,21 +29,36 @@ QString crossOutLabel() { return QStringLiteral("Cross Out"); } // the same in b
 // Indexed by position; none for `text` and `unknown`.
 using LabelText = QString (*)();
 const std::array<LabelText, kTypeCount> kTypeLabels = {
-    AppStrings::msgDate,          nullptr,
-    AppStrings::plateGoal,        AppStrings::happyIndex,
-    AppStrings::msgPlan,          AppStrings::msgAbo,
-    AppStrings::msgWu,            AppStrings::chatWidgetPictures,
-    AppStrings::voice,            AppStrings::graphic,
-    AppStrings::msgResult,        AppStrings::forward,
-    AppStrings::delete_,          AppStrings::viewProfile,
-    AppStrings::innerStory,       AppStrings::chatWidgetSport,
-    AppStrings::msgVoiceCall,     AppStrings::msgVideoCall,
-    AppStrings::chatWidgetFamily, AppStrings::chatWidgetWater,
-    AppStrings::chatWidgetEarth,  AppStrings::chatWidgetSpace,
-    AppStrings::chatWidgetLearn,  AppStrings::file,
-    AppStrings::video,            AppStrings::lecture,
-    AppStrings::chatWidgetQuiet,  AppStrings::chatWidgetMeditation,
-    crossOutLabel,                nullptr,
+    AppStrings::msgDate,
+    nullptr,
+    AppStrings::plateGoal,
+    AppStrings::happyIndex,
+    AppStrings::msgPlan,
+    AppStrings::msgAbo,
+    AppStrings::msgWu,
+    AppStrings::chatWidgetPictures,
+    AppStrings::voice,
+    AppStrings::graphic,
+    AppStrings::msgResult,
+    AppStrings::forward,
+    AppStrings::delete_,
+    AppStrings::viewProfile,
+    AppStrings::innerStory,
+    AppStrings::chatWidgetSport,
+    AppStrings::msgVoiceCall,
+    AppStrings::msgVideoCall,
+    AppStrings::chatWidgetFamily,
+    AppStrings::chatWidgetWater,
+    AppStrings::chatWidgetEarth,
+    AppStrings::chatWidgetSpace,
+    AppStrings::chatWidgetLearn,
+    AppStrings::file,
+    AppStrings::video,
+    AppStrings::lecture,
+    AppStrings::chatWidgetQuiet,
+    AppStrings::chatWidgetMeditation,
+    crossOutLabel,
+    nullptr,
 };
 
 // Phrases of the share messages that travel as plain text, tested in this order.
@@ -90,8 +104,21 @@ std::optional<ChatMessageType> shareTypeByContent(const QString& body)
 }
 
 // Positions in `chat_msg`.
-enum Column { MessageId, ChatName, Sender, Nickname, Whos, ChatType, MsgType, Msg, InOrOut, State, VoiceTime,
-              CreateTime, EditTime };
+enum Column {
+    MessageId,
+    ChatName,
+    Sender,
+    Nickname,
+    Whos,
+    ChatType,
+    MsgType,
+    Msg,
+    InOrOut,
+    State,
+    VoiceTime,
+    CreateTime,
+    EditTime
+};
 
 QString requiredText(const ChatRow& row, Column column)
 {
@@ -237,10 +264,10 @@ QString chatJsonText(const nlohmann::ordered_json& value)
 const QStringList& ChatMessage::columns()
 {
     static const QStringList cols = {
-        QStringLiteral("message_id"), QStringLiteral("chat_name"),   QStringLiteral("sender"),
-        QStringLiteral("nickname"),   QStringLiteral("whos"),        QStringLiteral("chat_type"),
-        QStringLiteral("msg_type"),   QStringLiteral("msg"),         QStringLiteral("in_or_out"),
-        QStringLiteral("state"),      QStringLiteral("voice_time"),  QStringLiteral("create_time"),
+        QStringLiteral("message_id"), QStringLiteral("chat_name"),  QStringLiteral("sender"),
+        QStringLiteral("nickname"),   QStringLiteral("whos"),       QStringLiteral("chat_type"),
+        QStringLiteral("msg_type"),   QStringLiteral("msg"),        QStringLiteral("in_or_out"),
+        QStringLiteral("state"),      QStringLiteral("voice_time"), QStringLiteral("create_time"),
         QStringLiteral("edit_time"),
     };
     return cols;
@@ -272,10 +299,18 @@ QString chatNonNullText(const QString& text) { return text.isNull() ? QStringLit
 QVariantList ChatMessage::toDbValues() const
 {
     // A null QString binds as SQL NULL; the text columns hold the empty text instead.
-    return {chatNonNullText(messageId), chatNonNullText(chatName), chatNonNullText(sender),
-            chatNonNullText(nickname),  chatNonNullText(whos),     chatType,
-            msgType,                    chatNonNullText(msg),      inOrOut,
-            state,                      voiceTime,                 createTime,
+    return {chatNonNullText(messageId),
+            chatNonNullText(chatName),
+            chatNonNullText(sender),
+            chatNonNullText(nickname),
+            chatNonNullText(whos),
+            chatType,
+            msgType,
+            chatNonNullText(msg),
+            inOrOut,
+            state,
+            voiceTime,
+            createTime,
             editTime};
 }
 
@@ -319,9 +354,8 @@ qint64 ChatMessage::numFrom(const nlohmann::ordered_json& value)
         return value.get<qint64>();
     if (value.is_number_unsigned()) {
         const auto u = value.get<std::uint64_t>();
-        return u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())
-                   ? std::numeric_limits<qint64>::max()
-                   : static_cast<qint64>(u);
+        return u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                                  : static_cast<qint64>(u);
     }
     if (value.is_number_float())
         return clampToInt64(value.get<double>());

@@ -11,12 +11,12 @@
 
 namespace {
 
-const QString kCreateMessages = QStringLiteral(
-    "CREATE TABLE chat_msg ("
-    "message_id TEXT NOT NULL, chat_name TEXT NOT NULL, sender TEXT NOT NULL, nickname TEXT DEFAULT '', "
-    "whos TEXT NOT NULL, chat_type INTEGER DEFAULT 0, msg_type INTEGER DEFAULT 0, msg TEXT DEFAULT '', "
-    "in_or_out INTEGER DEFAULT 0, state INTEGER DEFAULT 0, voice_time INTEGER DEFAULT 0, "
-    "create_time INTEGER DEFAULT 0, edit_time INTEGER DEFAULT 0, PRIMARY KEY (message_id, whos))");
+const QString kCreateMessages =
+    QStringLiteral("CREATE TABLE chat_msg ("
+                   "message_id TEXT NOT NULL, chat_name TEXT NOT NULL, sender TEXT NOT NULL, nickname TEXT DEFAULT '', "
+                   "whos TEXT NOT NULL, chat_type INTEGER DEFAULT 0, msg_type INTEGER DEFAULT 0, msg TEXT DEFAULT '', "
+                   "in_or_out INTEGER DEFAULT 0, state INTEGER DEFAULT 0, voice_time INTEGER DEFAULT 0, "
+                   "create_time INTEGER DEFAULT 0, edit_time INTEGER DEFAULT 0, PRIMARY KEY (message_id, whos))");
 const QString kIndexChatTime =
     QStringLiteral("CREATE INDEX idx_chat_msg_chat_time ON chat_msg (chat_name, create_time DESC)");
 const QString kIndexWhos = QStringLiteral("CREATE INDEX idx_chat_msg_whos ON chat_msg (whos, create_time DESC)");
@@ -36,12 +36,12 @@ const QString kCreatePending = QStringLiteral(
 // conversation whose newest row was moved away by the replace. Unread counts come from a partial index of the
 // unread rows. All of it is created at every open (IF NOT EXISTS), and rebuilt when it disagrees with `chat_msg`
 // (a file changed by a client without the triggers).
-const QString kNewestWithBody = QStringLiteral(
-    "SELECT x.message_id FROM chat_msg x WHERE x.whos = %1.whos AND x.chat_name = %1.chat_name "
-    "AND x.msg IS NOT NULL AND x.msg <> '' ORDER BY x.create_time DESC, x.message_id DESC LIMIT 1");
-const QString kHasBody = QStringLiteral(
-    "EXISTS (SELECT 1 FROM chat_msg x WHERE x.whos = %1.whos AND x.chat_name = %1.chat_name "
-    "AND x.msg IS NOT NULL AND x.msg <> '')");
+const QString kNewestWithBody =
+    QStringLiteral("SELECT x.message_id FROM chat_msg x WHERE x.whos = %1.whos AND x.chat_name = %1.chat_name "
+                   "AND x.msg IS NOT NULL AND x.msg <> '' ORDER BY x.create_time DESC, x.message_id DESC LIMIT 1");
+const QString kHasBody =
+    QStringLiteral("EXISTS (SELECT 1 FROM chat_msg x WHERE x.whos = %1.whos AND x.chat_name = %1.chat_name "
+                   "AND x.msg IS NOT NULL AND x.msg <> '')");
 
 QString refreshConversation(const char* row)
 {
@@ -63,22 +63,24 @@ QString refreshMovedAway()
         .arg(moved, kHasBody.arg(QLatin1String("chat_latest")), kNewestWithBody.arg(QLatin1String("chat_latest")));
 }
 
-const QString kRebuildLatest = QStringLiteral(
-    "INSERT INTO chat_latest (whos, chat_name, last_time, last_id) "
-    "SELECT g.whos, g.chat_name, m.create_time, m.message_id FROM "
-    "(SELECT DISTINCT whos, chat_name FROM chat_msg WHERE msg IS NOT NULL AND msg <> '') g "
-    "JOIN chat_msg m ON m.whos = g.whos AND m.message_id = (%1)").arg(kNewestWithBody.arg(QLatin1String("g")));
+const QString kRebuildLatest =
+    QStringLiteral("INSERT INTO chat_latest (whos, chat_name, last_time, last_id) "
+                   "SELECT g.whos, g.chat_name, m.create_time, m.message_id FROM "
+                   "(SELECT DISTINCT whos, chat_name FROM chat_msg WHERE msg IS NOT NULL AND msg <> '') g "
+                   "JOIN chat_msg m ON m.whos = g.whos AND m.message_id = (%1)")
+        .arg(kNewestWithBody.arg(QLatin1String("g")));
 
 // One row when `chat_latest` disagrees with `chat_msg`: a conversation missing or with another newest time, an
 // entry naming a row that is not that conversation's newest with a body, or an entry without any such row.
-const QString kLatestDisagrees = QStringLiteral(
-    "SELECT 1 FROM (SELECT whos, chat_name, MAX(create_time) AS t FROM chat_msg "
-    "WHERE msg IS NOT NULL AND msg <> '' GROUP BY whos, chat_name) g "
-    "LEFT JOIN chat_latest c ON c.whos = g.whos AND c.chat_name = g.chat_name "
-    "LEFT JOIN chat_msg m ON m.whos = c.whos AND m.message_id = c.last_id "
-    "WHERE c.last_time IS NOT g.t OR m.chat_name IS NOT c.chat_name OR m.create_time IS NOT c.last_time "
-    "OR m.msg IS NULL OR m.msg = '' "
-    "UNION ALL SELECT 1 FROM chat_latest c WHERE NOT %1 LIMIT 1").arg(kHasBody.arg(QLatin1String("c")));
+const QString kLatestDisagrees =
+    QStringLiteral("SELECT 1 FROM (SELECT whos, chat_name, MAX(create_time) AS t FROM chat_msg "
+                   "WHERE msg IS NOT NULL AND msg <> '' GROUP BY whos, chat_name) g "
+                   "LEFT JOIN chat_latest c ON c.whos = g.whos AND c.chat_name = g.chat_name "
+                   "LEFT JOIN chat_msg m ON m.whos = c.whos AND m.message_id = c.last_id "
+                   "WHERE c.last_time IS NOT g.t OR m.chat_name IS NOT c.chat_name OR m.create_time IS NOT c.last_time "
+                   "OR m.msg IS NULL OR m.msg = '' "
+                   "UNION ALL SELECT 1 FROM chat_latest c WHERE NOT %1 LIMIT 1")
+        .arg(kHasBody.arg(QLatin1String("c")));
 
 QList<DbStatement> conversationIndexStatements()
 {
@@ -124,11 +126,10 @@ QString conversationListSql()
     QStringList columns;
     for (const QString& column : ChatMessage::columns())
         columns << QStringLiteral("m.") + column;
-    return QStringLiteral(
-               "SELECT %1, (SELECT COUNT(*) FROM chat_msg u WHERE u.whos = ?1 AND u.chat_name = c.chat_name "
-               "AND u.in_or_out = 0 AND u.state = 1 AND u.msg IS NOT NULL AND u.msg <> '') AS unread "
-               "FROM chat_latest c JOIN chat_msg m ON m.message_id = c.last_id AND m.whos = c.whos "
-               "AND m.chat_name = c.chat_name WHERE c.whos = ?1 ORDER BY c.last_time DESC")
+    return QStringLiteral("SELECT %1, (SELECT COUNT(*) FROM chat_msg u WHERE u.whos = ?1 AND u.chat_name = c.chat_name "
+                          "AND u.in_or_out = 0 AND u.state = 1 AND u.msg IS NOT NULL AND u.msg <> '') AS unread "
+                          "FROM chat_latest c JOIN chat_msg m ON m.message_id = c.last_id AND m.whos = c.whos "
+                          "AND m.chat_name = c.chat_name WHERE c.whos = ?1 ORDER BY c.last_time DESC")
         .arg(columns.join(QLatin1Char(',')));
 }
 
@@ -173,9 +174,9 @@ DbSchema ChatMsgDao::schema()
     s.version = kVersion;
     s.onCreate = {kCreateMessages, kIndexChatTime, kIndexWhos, kCreatePending};
     // Files older than version 2 give their messages up.
-    s.upgrades.push_back(DbUpgradeStep{
-        2, {QStringLiteral("DROP TABLE IF EXISTS chat_msg"), kCreateMessages, kIndexChatTime, kIndexWhos,
-            kCreatePending}});
+    s.upgrades.push_back(DbUpgradeStep{2,
+                                       {QStringLiteral("DROP TABLE IF EXISTS chat_msg"), kCreateMessages,
+                                        kIndexChatTime, kIndexWhos, kCreatePending}});
     s.upgrades.push_back(DbUpgradeStep{3, {kCreatePending}});
     return s;
 }
@@ -264,8 +265,8 @@ QCoro::Task<> ChatMsgDao::saveChatMsgs(QList<ChatMessage> messages)
 
 QCoro::Task<QList<ChatMessage>> ChatMsgDao::getMessages(QString chatName, int limit)
 {
-    const QString sql = selectMessages(
-        QStringLiteral("WHERE chat_name = ? AND whos = ? ORDER BY create_time DESC LIMIT ?"));
+    const QString sql =
+        selectMessages(QStringLiteral("WHERE chat_name = ? AND whos = ? ORDER BY create_time DESC LIMIT ?"));
     const QVariantList args = {chatName, account(), limit};
     QList<ChatMessage> out = co_await db().queryAs<ChatMessage>(sql, args, readMessage);
     std::reverse(out.begin(), out.end());
@@ -300,7 +301,7 @@ QCoro::Task<> ChatMsgDao::deleteConversation(QString chatName)
 QCoro::Task<> ChatMsgDao::markConversationRead(QString chatName)
 {
     const QString sql = QStringLiteral("UPDATE chat_msg SET state = 0 WHERE chat_name = ? AND whos = ? "
-                                         "AND in_or_out = 0 AND state = 1");
+                                       "AND in_or_out = 0 AND state = 1");
     const QVariantList args = {chatName, account()};
     co_await db().execute(sql, args);
 }
@@ -379,9 +380,8 @@ QCoro::Task<> ChatMsgDao::savePending(ChatPendingItem item)
 
 QCoro::Task<QList<ChatPendingItem>> ChatMsgDao::duePending()
 {
-    static const QString sql =
-        ChatRow::selectSql(QStringLiteral("chat_pending"), ChatPendingItem::columns()) +
-        QStringLiteral(" WHERE next_attempt_at <= ? ORDER BY create_time ASC LIMIT 1");
+    static const QString sql = ChatRow::selectSql(QStringLiteral("chat_pending"), ChatPendingItem::columns()) +
+                               QStringLiteral(" WHERE next_attempt_at <= ? ORDER BY create_time ASC LIMIT 1");
     const QVariantList args = {Clock::instance().nowMs()};
     co_return co_await db().queryAs<ChatPendingItem>(sql, args, readPending);
 }

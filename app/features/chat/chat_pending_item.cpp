@@ -6,18 +6,35 @@
 namespace {
 
 // Positions in `chat_pending`.
-enum Column { Id, ChatName, ChatType, MsgType, LocalPath, FileName, ThumbPath, Duration, VoiceTime, Title,
-              LimitTime, Content, Stage, RetryCount, NextAttemptAt, CreateTime, Sent };
+enum Column {
+    Id,
+    ChatName,
+    ChatType,
+    MsgType,
+    LocalPath,
+    FileName,
+    ThumbPath,
+    Duration,
+    VoiceTime,
+    Title,
+    LimitTime,
+    Content,
+    Stage,
+    RetryCount,
+    NextAttemptAt,
+    CreateTime,
+    Sent
+};
 
 } // namespace
 
 const QStringList& ChatPendingItem::columns()
 {
     static const QStringList cols = {
-        QStringLiteral("id"),          QStringLiteral("chat_name"),  QStringLiteral("chat_type"),
-        QStringLiteral("msg_type"),    QStringLiteral("local_path"), QStringLiteral("file_name"),
-        QStringLiteral("thumb_path"),  QStringLiteral("duration"),   QStringLiteral("voice_time"),
-        QStringLiteral("title"),       QStringLiteral("limit_time"), QStringLiteral("content"),
+        QStringLiteral("id"),          QStringLiteral("chat_name"),   QStringLiteral("chat_type"),
+        QStringLiteral("msg_type"),    QStringLiteral("local_path"),  QStringLiteral("file_name"),
+        QStringLiteral("thumb_path"),  QStringLiteral("duration"),    QStringLiteral("voice_time"),
+        QStringLiteral("title"),       QStringLiteral("limit_time"),  QStringLiteral("content"),
         QStringLiteral("stage"),       QStringLiteral("retry_count"), QStringLiteral("next_attempt_at"),
         QStringLiteral("create_time"), QStringLiteral("sent"),
     };
@@ -51,12 +68,23 @@ ChatPendingItem ChatPendingItem::fromDb(const ChatRow& row)
 
 QVariantList ChatPendingItem::toDbValues() const
 {
-    return {chatNonNullText(id),       chatNonNullText(chatName),  chatType,
-            msgType,                   chatNonNullText(localPath), chatNonNullText(fileName),
-            chatNonNullText(thumbPath), chatNonNullText(duration), voiceTime,
-            chatNonNullText(title),    limitTime,                  chatNonNullText(content),
-            stage,                     retryCount,                 nextAttemptAt,
-            createTime,                qint64(sent ? 1 : 0)};
+    return {chatNonNullText(id),
+            chatNonNullText(chatName),
+            chatType,
+            msgType,
+            chatNonNullText(localPath),
+            chatNonNullText(fileName),
+            chatNonNullText(thumbPath),
+            chatNonNullText(duration),
+            voiceTime,
+            chatNonNullText(title),
+            limitTime,
+            chatNonNullText(content),
+            stage,
+            retryCount,
+            nextAttemptAt,
+            createTime,
+            qint64(sent ? 1 : 0)};
 }
 
 QVariantMap ChatPendingItem::toDb() const { return ChatRow::toMap(columns(), toDbValues()); }

@@ -20,7 +20,7 @@ struct ChatPendingItem {
     qint64 voiceTime = 0;
     QString title;
     qint64 limitTime = 0;
-    QString content; // the body to send once uploaded
+    QString content;  // the body to send once uploaded
     qint64 stage = 0; // 0 to upload, 1 uploaded
     qint64 retryCount = 0;
     qint64 nextAttemptAt = 0;

@@ -45,8 +45,8 @@ QVariant ConversationListModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> ConversationListModel::roleNames() const
 {
     return {
-        {ChatNameRole, "chatName"}, {TitleRole, "title"},   {AvatarRole, "avatar"},
-        {PreviewRole, "preview"},   {TimeRole, "time"},     {UnreadRole, "unread"},
+        {ChatNameRole, "chatName"},       {TitleRole, "title"},   {AvatarRole, "avatar"},
+        {PreviewRole, "preview"},         {TimeRole, "time"},     {UnreadRole, "unread"},
         {UnreadBadgeRole, "unreadBadge"}, {IsRoomRole, "isRoom"}, {FailedRole, "failed"},
     };
 }

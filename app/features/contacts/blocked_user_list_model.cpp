@@ -41,7 +41,9 @@ QVariant BlockedUserListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> BlockedUserListModel::roleNames() const
 {
-    return {{UsernameRole, "username"}, {DisplayNameRole, "displayName"}, {AvatarUrlRole, "avatarUrl"},
+    return {{UsernameRole, "username"},
+            {DisplayNameRole, "displayName"},
+            {AvatarUrlRole, "avatarUrl"},
             {LetterRole, "letter"}};
 }
 
@@ -76,7 +78,8 @@ QCoro::Task<> BlockedUserListModel::lookUp(QString username)
             const std::optional<User> user = co_await guarded(this, m_lookup(username));
             if (user) {
                 found.displayName = user->nickname.trimmed();
-                found.avatarUrl = user->avatar.trimmed().isEmpty() ? QString() : AvatarService::resolve(user->avatar.trimmed());
+                found.avatarUrl =
+                    user->avatar.trimmed().isEmpty() ? QString() : AvatarService::resolve(user->avatar.trimmed());
             }
         }
     } catch (const OwnerGone&) {

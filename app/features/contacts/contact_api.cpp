@@ -18,7 +18,10 @@ public:
     {
     }
 
-    void read(const char* key) { m_lists.emplace(key, ContactApi::split(m_answer.value(key, nlohmann::ordered_json()))); }
+    void read(const char* key)
+    {
+        m_lists.emplace(key, ContactApi::split(m_answer.value(key, nlohmann::ordered_json())));
+    }
     qsizetype count(const char* key) const { return m_lists.at(key).size(); }
 
     QString text(const char* key, qsizetype index, const QString& fallback = {}) const

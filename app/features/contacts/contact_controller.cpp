@@ -172,8 +172,8 @@ void ContactController::rebuild(const QList<Room>& centre, const QList<Room>& gr
         ContactGroup section{key, title, {}};
         section.entries.reserve(rooms.size());
         for (const Room& room : rooms)
-            section.entries.append({room.roomName, room.nickname.isEmpty() ? room.roomName : room.nickname,
-                                    room.avatar, kind});
+            section.entries.append(
+                {room.roomName, room.nickname.isEmpty() ? room.roomName : room.nickname, room.avatar, kind});
         return section;
     };
     ContactGroup friendSection{kFriendKey, AppStrings::friends(), {}};
@@ -185,9 +185,10 @@ void ContactController::rebuild(const QList<Room>& centre, const QList<Room>& gr
         friendSection.entries.append({link.friendUser, name.isEmpty() ? link.friendUser : name,
                                       m_avatars.value(link.friendUser), ContactEntryKind::friend_});
     }
-    m_groups = {roomSection(QStringLiteral("center"), AppStrings::tavenirCenter(), centre, ContactEntryKind::centerRoom),
-                roomSection(QStringLiteral("group"), AppStrings::tavenirGroup(), group, ContactEntryKind::groupRoom),
-                std::move(friendSection)};
+    m_groups = {
+        roomSection(QStringLiteral("center"), AppStrings::tavenirCenter(), centre, ContactEntryKind::centerRoom),
+        roomSection(QStringLiteral("group"), AppStrings::tavenirGroup(), group, ContactEntryKind::groupRoom),
+        std::move(friendSection)};
     publish();
 }
 

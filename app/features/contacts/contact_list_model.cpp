@@ -39,9 +39,8 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ContactListModel::roleNames() const
 {
-    return {{IsHeadingRole, "isHeading"}, {SectionKeyRole, "sectionKey"}, {IdRole, "entryId"},
-            {TitleRole, "title"},         {AvatarUrlRole, "avatarUrl"},   {LetterRole, "letter"},
-            {IsRoomRole, "isRoom"}};
+    return {{IsHeadingRole, "isHeading"}, {SectionKeyRole, "sectionKey"}, {IdRole, "entryId"},   {TitleRole, "title"},
+            {AvatarUrlRole, "avatarUrl"}, {LetterRole, "letter"},         {IsRoomRole, "isRoom"}};
 }
 
 void ContactListModel::setGroups(const QList<ContactGroup>& groups)

@@ -83,8 +83,7 @@ QCoro::Task<> ReportService::record(QString type, QString target, QString reason
 {
     const qint64 nowMs = Clock::instance().nowMs();
     const QString reporter = AppPrefs::username();
-    const QString text =
-        recordText(type, QDateTime::fromMSecsSinceEpoch(nowMs), reporter, target, reason, messageText);
+    const QString text = recordText(type, QDateTime::fromMSecsSinceEpoch(nowMs), reporter, target, reason, messageText);
     // The log comes first, whatever happens to the sending; its failure reaches the caller.
     co_await AppPrefs::appendReportLog(text);
 

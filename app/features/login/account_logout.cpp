@@ -17,7 +17,10 @@ AccountLogout::Navigator defaultNavigator()
 
 } // namespace
 
-AccountLogout::AccountLogout() : m_navigate(defaultNavigator()) {}
+AccountLogout::AccountLogout()
+    : m_navigate(defaultNavigator())
+{
+}
 
 AccountLogout& AccountLogout::instance()
 {
@@ -25,10 +28,7 @@ AccountLogout& AccountLogout::instance()
     return *logout;
 }
 
-void AccountLogout::addStopHook(QObject* context, StopHook hook)
-{
-    m_hooks.append(Hook{context, std::move(hook)});
-}
+void AccountLogout::addStopHook(QObject* context, StopHook hook) { m_hooks.append(Hook{context, std::move(hook)}); }
 
 void AccountLogout::setNavigator(Navigator navigator)
 {

@@ -9,7 +9,9 @@
 #include "core/utils/async.h"
 #include "features/login/login_controller.h"
 
-LoginPageState::LoginPageState(QObject* parent) : QObject(parent), m_serverHost(AppConfig::chinaHost())
+LoginPageState::LoginPageState(QObject* parent)
+    : QObject(parent)
+    , m_serverHost(AppConfig::chinaHost())
 {
     LoginController& controller = LoginController::instance();
     connect(&controller, &LoginController::changed, this, [this] {

@@ -30,7 +30,10 @@ QCoro::Task<bool> applyToMemberCache(QString username, QString avatar)
 
 } // namespace
 
-UserAvatarSync::UserAvatarSync() : m_applyRemote(applyToMemberCache) {}
+UserAvatarSync::UserAvatarSync()
+    : m_applyRemote(applyToMemberCache)
+{
+}
 
 UserAvatarSync& UserAvatarSync::instance()
 {

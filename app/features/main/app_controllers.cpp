@@ -1,6 +1,5 @@
 #include "features/main/app_controllers.h"
 
-
 AppControllers& AppControllers::instance()
 {
     static AppControllers* controllers = new AppControllers;

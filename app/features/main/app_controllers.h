@@ -16,7 +16,6 @@
 
 #include <functional>
 
-
 // The root view's app-wide controllers: one instance each per run, created the first time anything asks for it.
 class AppControllers : public QObject {
     Q_OBJECT

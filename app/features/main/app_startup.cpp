@@ -2,7 +2,6 @@
 
 #include "core/platform/plugins/window_manager.h"
 
-
 #include <cstdio>
 #include <exception>
 #include <stdexcept>

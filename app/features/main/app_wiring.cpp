@@ -32,7 +32,8 @@ MainShellServices shellServices()
         spawn(CheckPermission::refreshSelfPerm(minIntervalMs), QStringLiteral("[MainShell] permission refresh"));
     };
     s.listenPermissionVersion = [](QObject* context, std::function<void()> onRise) {
-        return QObject::connect(&PermissionVersion::instance(), &PermissionVersion::changed, context, std::move(onRise));
+        return QObject::connect(&PermissionVersion::instance(), &PermissionVersion::changed, context,
+                                std::move(onRise));
     };
     s.isSelfLocked = &CheckPermission::isSelfLocked;
     s.migrateDatabases = &DbMigrator::migrateIfNeeded;
@@ -78,10 +79,7 @@ public:
 
 } // namespace
 
-AppWiring AppWiring::forApp()
-{
-    return AppWiring{shellServices(), rootHooks(), BlockListServices::forApp()};
-}
+AppWiring AppWiring::forApp() { return AppWiring{shellServices(), rootHooks(), BlockListServices::forApp()}; }
 
 StartupSteps AppWiring::startupSteps()
 {

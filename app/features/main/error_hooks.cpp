@@ -31,9 +31,11 @@ void frameworkHandler(QtMsgType type, const QMessageLogContext& context, const Q
     if (t_inHandler || !isFrameworkError(type, context.category, message) || !logLine())
         return;
     t_inHandler = true;
-    const QString where = context.file ? QStringLiteral("%1:%2 %3").arg(QString::fromUtf8(context.file)).arg(context.line)
-                                                 .arg(QString::fromUtf8(context.function ? context.function : ""))
-                                           : QString::fromUtf8(context.category ? context.category : "");
+    const QString where = context.file ? QStringLiteral("%1:%2 %3")
+                                             .arg(QString::fromUtf8(context.file))
+                                             .arg(context.line)
+                                             .arg(QString::fromUtf8(context.function ? context.function : ""))
+                                       : QString::fromUtf8(context.category ? context.category : "");
     logLine()(AppStartup::errorLine(QStringLiteral("QT_ERROR: "), message, where));
     t_inHandler = false;
 }

@@ -75,7 +75,8 @@ QVariantList MainShellState::tabs() const
         const int badge = i == kBadgeTab ? m_unreadCount : 0;
         list.append(QVariantMap{
             {QStringLiteral("label"), spec.label()},
-            {QStringLiteral("icon"), QStringLiteral("qrc:/qt/qml/Marlowfen/") + QLatin1String(selected ? spec.selectedIcon : spec.icon)},
+            {QStringLiteral("icon"),
+             QStringLiteral("qrc:/qt/qml/Marlowfen/") + QLatin1String(selected ? spec.selectedIcon : spec.icon)},
             {QStringLiteral("selected"), selected},
             {QStringLiteral("badge"), badgeText(badge)},
         });
@@ -85,7 +86,8 @@ QVariantList MainShellState::tabs() const
 
 QString MainShellState::desktopPaneKey() const
 {
-    return QStringLiteral("desktop-chat-pane-") + (m_desktopChatName.isEmpty() ? QStringLiteral("empty") : m_desktopChatName);
+    return QStringLiteral("desktop-chat-pane-") +
+           (m_desktopChatName.isEmpty() ? QStringLiteral("empty") : m_desktopChatName);
 }
 
 void MainShellState::selectTab(int index)
@@ -144,8 +146,8 @@ void MainShellState::mounted(QQuickItem* shell)
     if (m_mounted)
         return;
     m_mounted = true;
-    m_lifecycleConnection = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                                    &MainShellState::onApplicationStateChanged);
+    m_lifecycleConnection =
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &MainShellState::onApplicationStateChanged);
     if (m_services.checkUpdate)
         m_services.checkUpdate(shell);
 }
@@ -178,7 +180,8 @@ void MainShellState::dependenciesResolved()
 void MainShellState::buildStartSteps()
 {
     m_startSteps = {
-        {QStringLiteral("verifyAccount"), [this] { spawn(verifyAccount(), QStringLiteral("[MainShell] verifyAccount")); }},
+        {QStringLiteral("verifyAccount"),
+         [this] { spawn(verifyAccount(), QStringLiteral("[MainShell] verifyAccount")); }},
         {QStringLiteral("listenPermissions"),
          [this] {
              if (m_services.listenPermissionVersion)

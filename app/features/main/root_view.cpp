@@ -22,10 +22,7 @@ RootView* RootView::create(QQmlEngine*, QJSEngine*)
     return view;
 }
 
-void RootView::mounted(QQuickItem* root)
-{
-    mounted(root, AppWiring::of(root ? qmlEngine(root) : nullptr).root);
-}
+void RootView::mounted(QQuickItem* root) { mounted(root, AppWiring::of(root ? qmlEngine(root) : nullptr).root); }
 
 void RootView::mounted(QQuickItem* root, RootViewHooks hooks)
 {
@@ -37,12 +34,15 @@ void RootView::mounted(QQuickItem* root, RootViewHooks hooks)
     if (window) {
         // A threaded render loop swaps on its own thread: a single-shot connection breaks at the first emission,
         // before later frames can queue further calls.
-        connect(window, &QQuickWindow::frameSwapped, this, [init = h.desktopInit] {
-            // Start-up measurements look for this line.
-            qInfo().noquote() << "[Startup] first frame" << AppRouter::instance().location();
-            if (PlatformService::isDesktop() && init)
-                init();
-        }, Qt::SingleShotConnection);
+        connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [init = h.desktopInit] {
+                // Start-up measurements look for this line.
+                qInfo().noquote() << "[Startup] first frame" << AppRouter::instance().location();
+                if (PlatformService::isDesktop() && init)
+                    init();
+            },
+            Qt::SingleShotConnection);
     }
     if (h.startStoryQueue)
         h.startStoryQueue();

@@ -18,10 +18,7 @@ namespace {
 bool isSet(qint64 value) { return value == 1; }
 
 // Items are compared whole: no trimming, case-sensitive.
-QStringList listOf(const QString& text)
-{
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char(','));
-}
+QStringList listOf(const QString& text) { return text.isEmpty() ? QStringList() : text.split(QLatin1Char(',')); }
 
 bool isAdministrator(const User& user) { return user.roleid == CheckPermission::kAdministratorRole; }
 

@@ -3,7 +3,8 @@
 #include <QObject>
 #include <QQmlEngine>
 
-// The short-video feed's controller; stands in until the feed is built. Keeps only the tab-visible flag the main shell sets.
+// The short-video feed's controller; stands in until the feed is built. Keeps only the tab-visible flag the main shell
+// sets.
 class TikTokController : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -4,7 +4,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
-
 // The update check for views: the main shell calls UpdateCheck.runOnMount(shell) each time it is mounted.
 class UpdateCheck : public QObject {
     Q_OBJECT

@@ -19,9 +19,10 @@ UpdateDialogState* UpdateDialog::show(QQuickItem* context, const UpdateInfo& inf
     auto* state = new UpdateDialogState(info, std::move(setup));
     QQmlComponent component(engine);
     component.setData("import Marlowfen\nUpdateDialog {}\n", QUrl());
-    QObject* object = component.createWithInitialProperties(
-        {{QStringLiteral("dialogState"), QVariant::fromValue(state)}, {QStringLiteral("parent"), QVariant::fromValue(context)}},
-        qmlContext(context));
+    QObject* object =
+        component.createWithInitialProperties({{QStringLiteral("dialogState"), QVariant::fromValue(state)},
+                                               {QStringLiteral("parent"), QVariant::fromValue(context)}},
+                                              qmlContext(context));
     auto* item = qobject_cast<QQuickItem*>(object);
     if (!item) {
         qWarning().noquote() << "[Update] cannot create the dialog:" << component.errorString();

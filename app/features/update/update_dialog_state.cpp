@@ -41,19 +41,13 @@ QString UpdateDialogState::description() const
     return own.isEmpty() ? AppStrings::versionUpdateContent() : own;
 }
 
-QString UpdateDialogState::downloadingText() const
-{
-    return AppStrings::versionUpdateDownloading();
-}
+QString UpdateDialogState::downloadingText() const { return AppStrings::versionUpdateDownloading(); }
 
 QString UpdateDialogState::cancelText() const { return AppStrings::cancel(); }
 
 QString UpdateDialogState::upgradeText() const { return AppStrings::versionUpdateUpgrade(); }
 
-QString UpdateDialogState::progressText() const
-{
-    return QStringLiteral("%1%").arg(std::lround(m_progress * 100));
-}
+QString UpdateDialogState::progressText() const { return QStringLiteral("%1%").arg(std::lround(m_progress * 100)); }
 
 void UpdateDialogState::upgrade()
 {

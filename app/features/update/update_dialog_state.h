@@ -32,9 +32,9 @@ public:
     static constexpr qint64 kSnackBarMs = 4000;
 
     struct Setup {
-        bool china = true;               // the member's country is China (or none is stored)
+        bool china = true; // the member's country is China (or none is stored)
         InstallerPlatform* platform = nullptr;
-        QString tempRoot;                // where the installer is downloaded
+        QString tempRoot; // where the installer is downloaded
     };
 
     UpdateDialogState(UpdateInfo info, Setup setup, QObject* parent = nullptr);

@@ -90,8 +90,9 @@ QCoro::Task<bool> downloadAttempt(const QString& url, int attempt, InstallerFile
         co_await HttpRequest::send(nullptr, std::move(call));
     } catch (const std::exception& e) {
         // A transport failure or a failed write.
-        qInfo().noquote()
-            << QStringLiteral("[Update] win download attempt%1 error: %2").arg(attempt).arg(QString::fromUtf8(e.what()));
+        qInfo().noquote() << QStringLiteral("[Update] win download attempt%1 error: %2")
+                                 .arg(attempt)
+                                 .arg(QString::fromUtf8(e.what()));
         target.discard();
         co_return false;
     }
@@ -137,7 +138,8 @@ QCoro::Task<UpdateInstaller::Outcome> UpdateInstaller::downloadAndInstall(QStrin
         platform.exitProgram(0);
         co_return Outcome::Started;
     } catch (const std::exception& e) {
-        qInfo().noquote() << QStringLiteral("[Update] win downloadAndInstall error: %1").arg(QString::fromUtf8(e.what()));
+        qInfo().noquote()
+            << QStringLiteral("[Update] win downloadAndInstall error: %1").arg(QString::fromUtf8(e.what()));
         co_return Outcome::Failed;
     }
 }

@@ -30,8 +30,8 @@ public:
     };
 
     struct Hooks {
-        std::function<bool()> isShown;     // whether the dialog that asked is still open
-        HttpRequest::Progress progress;    // every progress report of every attempt
+        std::function<bool()> isShown;  // whether the dialog that asked is still open
+        HttpRequest::Progress progress; // every progress report of every attempt
     };
 
     // The download goes into a folder of its own inside tempRoot that only this user can write, under a name of

@@ -75,8 +75,8 @@ std::optional<UpdateInfo> decide(const QString& xml)
     const QString open = UpdateService::resolveOpenFlag(info, true);
     const QString gray = UpdateService::resolveGrayList(info, true);
     const QString me = AppPrefs::username();
-    logToFile(QStringLiteral("[Update] platform=win server=") + server + QStringLiteral(" local=") + local
-              + QStringLiteral(" open=") + open + QStringLiteral(" gray=") + gray + QStringLiteral(" me=") + me);
+    logToFile(QStringLiteral("[Update] platform=win server=") + server + QStringLiteral(" local=") + local +
+              QStringLiteral(" open=") + open + QStringLiteral(" gray=") + gray + QStringLiteral(" me=") + me);
     if (!UpdateService::needPrompt(local, open, server, gray, me))
         return std::nullopt;
     return info;

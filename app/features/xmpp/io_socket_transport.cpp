@@ -97,7 +97,8 @@ QCoro::Task<> IoSocketTransport::connect()
                                 .arg(m_host)
                                 .arg(m_settings.port)
                                 .arg(secondsText(m_settings.connectTimeoutMs)));
-        throw XmppError(QStringLiteral("connect to %1:%2 failed: %3").arg(m_host).arg(m_settings.port).arg(reason.error));
+        throw XmppError(
+            QStringLiteral("connect to %1:%2 failed: %3").arg(m_host).arg(m_settings.port).arg(reason.error));
     }
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     m_reader.restart();
@@ -177,7 +178,8 @@ void IoSocketTransport::publishError(const QString& error)
 {
     if (m_incomingClosed)
         return;
-    QMetaObject::invokeMethod(this, [this, error] { emit incomingError(error); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, error] { emit incomingError(error); }, Qt::QueuedConnection);
 }
 
 void IoSocketTransport::endIncoming()
@@ -185,7 +187,8 @@ void IoSocketTransport::endIncoming()
     if (m_incomingClosed)
         return;
     m_incomingClosed = true;
-    QMetaObject::invokeMethod(this, [this] { emit incomingEnded(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit incomingEnded(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> IoSocketTransport::send(QString text)

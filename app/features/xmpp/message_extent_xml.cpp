@@ -14,8 +14,8 @@ QString fieldText(QStringView text, QStringView name)
         if (k < 0)
             return {};
         const qsizetype j = k + open.size();
-        if (j < text.size() && (text[j] == u'>' || text[j] == u' ' || text[j] == u'\t' || text[j] == u'\n' ||
-                                text[j] == u'\r')) {
+        if (j < text.size() &&
+            (text[j] == u'>' || text[j] == u' ' || text[j] == u'\t' || text[j] == u'\n' || text[j] == u'\r')) {
             const qsizetype gt = xmlTagEnd(text, k);
             if (gt < 0 || text[gt - 1] == u'/')
                 return {};

@@ -65,7 +65,8 @@ void SocketXmppService::setState(XmppConnectionState state)
 
 void SocketXmppService::publishError(const QString& error)
 {
-    QMetaObject::invokeMethod(this, [this, error] { emit errors(error); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, error] { emit errors(error); }, Qt::QueuedConnection);
 }
 
 QString SocketXmppService::ownBareAddress() const { return m_user + u'@' + m_settings.domain; }
@@ -175,7 +176,8 @@ QCoro::Task<QString> SocketXmppService::nextWhere(quint64 generation, Test test,
         }
         const qint64 left = deadline - Clock::instance().nowMs();
         if (left <= 0)
-            throw XmppError(QStringLiteral("no %1 from the server within %2s").arg(what).arg(m_settings.handshakeWaitMs / 1000));
+            throw XmppError(
+                QStringLiteral("no %1 from the server within %2s").arg(what).arg(m_settings.handshakeWaitMs / 1000));
         XmppWake waiter;
         m_waiter = waiter;
         TimerHandle limit = waiter.limit(left);
@@ -327,13 +329,15 @@ void SocketXmppService::dispatch(const QString& stanza)
         const XmppInbound in = XmppStanzas::route(stanza, m_settings.domain);
         switch (in.kind) {
         case XmppInbound::Kind::Message:
-            QMetaObject::invokeMethod(this, [this, message = in.message] { emit messages(message); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, message = in.message] { emit messages(message); }, Qt::QueuedConnection);
             break;
         case XmppInbound::Kind::Presence:
             onPresence(in.from, in.available);
             break;
         case XmppInbound::Kind::Push:
-            QMetaObject::invokeMethod(this, [this, event = *in.push] { emit pushEvents(event); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, event = *in.push] { emit pushEvents(event); }, Qt::QueuedConnection);
             break;
         case XmppInbound::Kind::StreamError:
             onStreamError(stanza);
@@ -346,7 +350,8 @@ void SocketXmppService::dispatch(const QString& stanza)
         if (!in.answer.isEmpty())
             sendDetached(in.answer, QStringLiteral("iq answer"));
     } catch (const std::exception& e) {
-        XmppLog::write(QStringLiteral("[XMPP] dispatch error: ") + errorText(e) + QStringLiteral(" :: ") + stanzaKind(stanza));
+        XmppLog::write(QStringLiteral("[XMPP] dispatch error: ") + errorText(e) + QStringLiteral(" :: ") +
+                       stanzaKind(stanza));
     }
 }
 
@@ -361,7 +366,8 @@ void SocketXmppService::onPresence(const QString& from, bool available)
         m_reconnectTimer.cancel();
         startKeepalive();
     }
-    QMetaObject::invokeMethod(this, [this] { emit presences(XmppPresenceInfo{}); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit presences(XmppPresenceInfo{}); }, Qt::QueuedConnection);
 }
 
 void SocketXmppService::sendDetached(const QString& text, const QString& what)
@@ -383,7 +389,8 @@ void SocketXmppService::sendDetached(const QString& text, const QString& what)
 
 void SocketXmppService::onStreamError(const QString& stanza)
 {
-    XmppLog::write(QStringLiteral("[XMPP] stream error: %1 len=%2").arg(streamErrorCondition(stanza)).arg(stanza.size()));
+    XmppLog::write(
+        QStringLiteral("[XMPP] stream error: %1 len=%2").arg(streamErrorCondition(stanza)).arg(stanza.size()));
     publishError(QStringLiteral("XMPP stream error: ") + stanza);
     if (stanza.contains(u"conflict") && !m_manualStop) {
         try {

@@ -41,8 +41,8 @@ QString XmppStanzas::bind(const QString& requestId, const QString& resource)
         .arg(xmlEscapeAttr(requestId), xmlEscape(resource));
 }
 
-QString XmppStanzas::message(const QString& body, const QString& to, bool isGroup, const QString& id,
-                             qint64 msgType, qint64 nowMs)
+QString XmppStanzas::message(const QString& body, const QString& to, bool isGroup, const QString& id, qint64 msgType,
+                             qint64 nowMs)
 {
     return QStringLiteral("<message to=\"%1\" id=\"%2\" type=\"%3\"><body>%4</body>"
                           "<TIME xmlns=\"urn:xmpp:time\"><ts>%5</ts></TIME>%6</message>")
@@ -122,7 +122,10 @@ XmppInbound XmppStanzas::route(const QString& stanza, const QString& domain)
     return in;
 }
 
-QString XmppStanzas::iqResult(const QString& id, const QString& to) { return iqHead(QStringLiteral("result"), id, to) + QStringLiteral("/>"); }
+QString XmppStanzas::iqResult(const QString& id, const QString& to)
+{
+    return iqHead(QStringLiteral("result"), id, to) + QStringLiteral("/>");
+}
 
 QString XmppStanzas::iqServiceUnavailable(const QString& id, const QString& to)
 {

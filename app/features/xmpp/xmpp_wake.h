@@ -25,7 +25,8 @@ public:
             return;
         m_state->reason = std::move(reason);
         if (auto handle = std::exchange(m_state->waiter, {}))
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
     }
     void ready() const { complete({XmppWakeReason::Kind::Ready, {}}); }
     void fail(const QString& error) const { complete({XmppWakeReason::Kind::Failed, error}); }
@@ -35,7 +36,9 @@ public:
     TimerHandle limit(qint64 ms) const
     {
         XmppWake self = *this;
-        return Clock::instance().singleShot(ms, nullptr, [self] { self.complete({XmppWakeReason::Kind::TimedOut, {}}); });
+        return Clock::instance().singleShot(ms, nullptr, [self] {
+            self.complete({XmppWakeReason::Kind::TimedOut, {}});
+        });
     }
 
     auto wait() const

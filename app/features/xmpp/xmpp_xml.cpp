@@ -7,8 +7,8 @@ bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\
 bool isNameChar(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' ||
-           u == u'-' || u == u'.' || u == u':';
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-' ||
+           u == u'.' || u == u':';
 }
 
 XmlTake take(XmlTake::Kind kind, qsizetype consumed) { return XmlTake{kind, 0, 0, consumed}; }
@@ -413,8 +413,8 @@ QString xmlSanitize(QStringView text)
             ++i;
             continue;
         }
-        const bool allowed = u == u'\t' || u == u'\n' || u == u'\r' || (u >= 0x20 && u < 0xD800) ||
-                             (u >= 0xE000 && u <= 0xFFFD);
+        const bool allowed =
+            u == u'\t' || u == u'\n' || u == u'\r' || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u <= 0xFFFD);
         out.append(allowed ? QChar(u) : QChar::ReplacementCharacter);
     }
     return out;

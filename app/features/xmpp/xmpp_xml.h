@@ -48,10 +48,10 @@ private:
     qsizetype m_pos = 0;      // where the search for the next "<" goes on
     Item m_item = Item::None; // unfinished markup beginning at m_itemStart
     qsizetype m_itemStart = 0;
-    qsizetype m_scan = 0;     // where the search for that markup's end goes on
+    qsizetype m_scan = 0; // where the search for that markup's end goes on
     TagPart m_tagPart = TagPart::Start;
     qsizetype m_nameStart = 0;
-    char16_t m_quote = 0;     // inside an attribute value opened by this quote
+    char16_t m_quote = 0; // inside an attribute value opened by this quote
 };
 
 // One step of a fresh splitter over the front of buffer.

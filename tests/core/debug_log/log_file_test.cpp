@@ -53,8 +53,8 @@ TEST_F(LogDirFixture, WritesLocalIsoTimeBlankMessageAndLineFeedCreatingTheFolder
     logToFile("[Xmpp] first");
     clock.advance(5);
     logToFile("two\nlines é");
-    const QByteArray expected = expectedStamp(1'700'000'000'123) + " [Xmpp] first\n" + expectedStamp(1'700'000'000'128)
-        + " two\nlines é\n";
+    const QByteArray expected =
+        expectedStamp(1'700'000'000'123) + " [Xmpp] first\n" + expectedStamp(1'700'000'000'128) + " two\nlines é\n";
     EXPECT_EQ(readAll(log()), expected);
     EXPECT_EQ(expectedStamp(1'700'000'000'123).size(), 23) << "no zone and no microseconds";
 }
@@ -123,11 +123,12 @@ TEST_F(LogDirFixture, LinesFromSeveralThreadsNeverInterleave)
 TEST_F(LogDirFixture, ErrorsEscapingSpawnedStepsReachTheLogFile)
 {
     installLogFileErrorSink();
-    spawn([]() -> QCoro::Task<> {
-        co_await Clock::instance().sleep(1);
-        throw std::runtime_error("disk full");
-    }(),
-          "[Story] upload");
+    spawn(
+        []() -> QCoro::Task<> {
+            co_await Clock::instance().sleep(1);
+            throw std::runtime_error("disk full");
+        }(),
+        "[Story] upload");
     clock.advance(1);
     setEscapedErrorSink(nullptr);
     EXPECT_TRUE(readAll(log()).endsWith(" [Story] upload disk full\n")) << readAll(log()).constData();

@@ -40,11 +40,11 @@ QImage picture(int width, int height)
 // The JPEG with an EXIF block saying "turn 90° clockwise to show" (orientation 6).
 QByteArray withExifOrientation6(const QByteArray& jpegBytes)
 {
-    const unsigned char app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
-                                  'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00, // TIFF header, IFD at 8
-                                  0x01, 0x00,                                   // one entry
-                                  0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00,
-                                  0x00, 0x00, 0x00, 0x00};
+    const unsigned char app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0,
+                                  0,    'I',  'I',  0x2A, 0x00, 0x08, 0x00, 0x00, 0x00, // TIFF header, IFD at 8
+                                  0x01, 0x00,                                           // one entry
+                                  0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x06,
+                                  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     QByteArray out = jpegBytes.left(2);
     out.append(reinterpret_cast<const char*>(app1), sizeof app1);
     out.append(jpegBytes.mid(2));
@@ -76,9 +76,9 @@ TEST_F(ImageCompressTest, TheLongerSideShrinksToMaxSideAndTheOtherFollows)
         {{1000, 800}, 1600, {1000, 800}},   {{1001, 333}, 800, {800, 266}},     {{300, 1000}, 1024, {300, 1000}},
     };
     for (const Case& c : cases) {
-        const QByteArray out = runTask(compressDesktopImageBytes(jpeg(picture(c.in.width(), c.in.height()), 90),
-                                                                 "Story", c.maxSide))
-                                   .value();
+        const QByteArray out =
+            runTask(compressDesktopImageBytes(jpeg(picture(c.in.width(), c.in.height()), 90), "Story", c.maxSide))
+                .value();
         EXPECT_EQ(decoded(out).size(), c.out) << c.in.width() << "x" << c.in.height();
     }
 }

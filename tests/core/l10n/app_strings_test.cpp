@@ -60,8 +60,8 @@ const std::vector<Spot>& spots()
         // Story notes
         {"editStoryTitle", AppStrings::editStoryTitle, "Edit Story", QStringLiteral("编辑塔芬故事")},
         {"storyOf", [] { return AppStrings::storyOf("Ann"); }, "Ann's Story", QStringLiteral("Ann 的故事")},
-        {"deleteFail", [] { return AppStrings::deleteFail(QString()); }, "Delete failed: ",
-         QStringLiteral("删除失败：")},
+        {"deleteFail", [] { return AppStrings::deleteFail(QString()); },
+         "Delete failed: ", QStringLiteral("删除失败：")},
         // ABO plates
         {"aboFinishConfirmMsg", AppStrings::aboFinishConfirmMsg,
          "Congratulations, you have \"Crossed Out\" the selected item", QStringLiteral("恭喜您Cross Out了所选的项目")},

@@ -83,11 +83,8 @@ TEST(LanguageControllerTest, TheSystemChoiceTakesTheSupportedLocaleOfTheSystemsL
         const char* system;
         QLocale::Language language;
     } cases[] = {
-        {"en_GB", QLocale::English},
-        {"en_US", QLocale::English},
-        {"zh_TW", QLocale::Chinese},
-        {"zh_CN", QLocale::Chinese},
-        {"de_DE", QLocale::Chinese}, // neither supported: the first supported one
+        {"en_GB", QLocale::English}, {"en_US", QLocale::English}, {"zh_TW", QLocale::Chinese},
+        {"zh_CN", QLocale::Chinese}, {"de_DE", QLocale::Chinese}, // neither supported: the first supported one
     };
     for (const auto& c : cases)
         EXPECT_EQ(LanguageController::toolkitLocale(AppLang::System, QLocale(c.system)).language(), c.language)

@@ -12,7 +12,7 @@ TEST(UiStyleTest, OnlyTheVariantSInAnyCaseGivesThePhoneStyle)
         const char* variant;
         DesktopUiStyle style;
     } cases[] = {
-        {"s", DesktopUiStyle::Phone},  {"S", DesktopUiStyle::Phone},     {"desktop", DesktopUiStyle::Desktop},
+        {"s", DesktopUiStyle::Phone},  {"S", DesktopUiStyle::Phone},    {"desktop", DesktopUiStyle::Desktop},
         {"", DesktopUiStyle::Desktop}, {"s ", DesktopUiStyle::Desktop}, {"w", DesktopUiStyle::Desktop},
     };
     for (const auto& c : cases)

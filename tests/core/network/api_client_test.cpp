@@ -72,15 +72,16 @@ struct ApiClientTest : ::testing::Test {
     {
         auto outcome = std::make_shared<std::optional<QString>>();
         // The form is built outside the coroutine: GCC 12 cannot keep literal arrays in a coroutine frame.
-        spawn([](std::shared_ptr<std::optional<QString>> out, ordered_json form) -> QCoro::Task<> {
-            try {
-                co_await ApiClient::instance().postForm(QStringLiteral("user"), std::move(form));
-                *out = QString("ok");
-            } catch (const ApiException& e) {
-                *out = e.message() + " | " + (e.causeAs<TransportError>() ? "transport" : "other");
-            }
-        }(outcome, {{"type", "t"}}),
-              "[Test] post");
+        spawn(
+            [](std::shared_ptr<std::optional<QString>> out, ordered_json form) -> QCoro::Task<> {
+                try {
+                    co_await ApiClient::instance().postForm(QStringLiteral("user"), std::move(form));
+                    *out = QString("ok");
+                } catch (const ApiException& e) {
+                    *out = e.message() + " | " + (e.causeAs<TransportError>() ? "transport" : "other");
+                }
+            }(outcome, {{"type", "t"}}),
+            "[Test] post");
         return outcome;
     }
 };
@@ -126,7 +127,11 @@ TEST_F(ApiClientTest, FormAnswersDecodeToMapsLeniently)
         {"json text", R"("success")", "{}"},
         {"json null", "null", "{}"},
         {"plain word", "success", "{}"},
-        {"invalid utf-8", "{\"name\":\"a\xFF" "b\"}", "{\"name\":\"a\xEF\xBF\xBD" "b\"}"},
+        {"invalid utf-8",
+         "{\"name\":\"a\xFF"
+         "b\"}",
+         "{\"name\":\"a\xEF\xBF\xBD"
+         "b\"}"},
         {"cut utf-8 at the end", "{v§:\xE4\xBD}", "{\"v\":\"\xEF\xBF\xBD\"}"},
     };
     for (const Case& c : cases) {
@@ -153,7 +158,8 @@ TEST_F(ApiClientTest, PostsTheFormUrlEncodedInItsOrder)
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.path, "/plugins/SkelbyPlugin/user");
     EXPECT_EQ(r.header("content-type"), "application/x-www-form-urlencoded");
-    EXPECT_EQ(r.body, "type=checkAccount&jsonStr=%7Baccount%C2%A7%3Aa+b%C2%A7%C2%A7remark%C2%A7%3A%E5%8D%90%7D&flag&n=5");
+    EXPECT_EQ(r.body,
+              "type=checkAccount&jsonStr=%7Baccount%C2%A7%3Aa+b%C2%A7%C2%A7remark%C2%A7%3A%E5%8D%90%7D&flag&n=5");
     EXPECT_EQ(r.formValue("jsonStr"), "{account§:a b§§remark§:卐}");
 }
 
@@ -161,9 +167,9 @@ TEST_F(ApiClientTest, GetTextEncodesTheQueryComponents)
 {
     server.on("/plugins/SkelbyPlugin/basic", [](const StandinRequest&) { return StandinReply::text(" raw \xFF "); });
     const QString url = server.pluginBaseUrl() + "basic";
-    const QString text = runTask(ApiClient::instance().getText(
-                                     url, {.query = {{"a", "x y"}, {"b", "é"}, {"c", "-_.!~*'()&=/?"}}}))
-                             .value();
+    const QString text =
+        runTask(ApiClient::instance().getText(url, {.query = {{"a", "x y"}, {"b", "é"}, {"c", "-_.!~*'()&=/?"}}}))
+            .value();
     EXPECT_EQ(text, QString(" raw ") + QChar(0xFFFD) + " ") << "lenient and not trimmed";
     EXPECT_EQ(server.lastRequest().target, "/plugins/SkelbyPlugin/basic?a=x+y&b=%C3%A9&c=-_.!~*'()%26%3D%2F%3F");
 
@@ -278,9 +284,12 @@ TEST(TransportErrorTest, KindsAreWrittenAsTheirWords)
 {
     using K = TransportError::Kind;
     const std::vector<std::pair<K, QString>> words = {
-        {K::ConnectionTimeout, "connectionTimeout"}, {K::SendTimeout, "sendTimeout"},
-        {K::ReceiveTimeout, "receiveTimeout"},       {K::BadResponse, "badResponse"},
-        {K::ConnectionError, "connectionError"},     {K::Cancel, "cancel"},
+        {K::ConnectionTimeout, "connectionTimeout"},
+        {K::SendTimeout, "sendTimeout"},
+        {K::ReceiveTimeout, "receiveTimeout"},
+        {K::BadResponse, "badResponse"},
+        {K::ConnectionError, "connectionError"},
+        {K::Cancel, "cancel"},
         {K::Unknown, "unknown"},
     };
     for (const auto& [kind, word] : words)

@@ -15,7 +15,8 @@ void makeFile(const QString& path, qint64 length, qint64 ageSeconds)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.resize(length));
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
 }
 
 QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files, QDir::Name); }
@@ -26,7 +27,8 @@ TEST(CacheFolderTest, KeyIsTheLowerCaseMd5OfTheUrlAndTheQueryCounts)
 {
     EXPECT_EQ(CacheFolder::keyOf(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     EXPECT_EQ(CacheFolder::keyOf(QStringLiteral("abc")), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
-    EXPECT_NE(CacheFolder::keyOf(QStringLiteral("http://h/a.jpg?v=1")), CacheFolder::keyOf(QStringLiteral("http://h/a.jpg?v=2")));
+    EXPECT_NE(CacheFolder::keyOf(QStringLiteral("http://h/a.jpg?v=1")),
+              CacheFolder::keyOf(QStringLiteral("http://h/a.jpg?v=2")));
 }
 
 TEST(CacheFolderTest, TrimKeepsAFolderAtTheBoundAndCutsTheOldestDownToTheTargetOneByteAbove)

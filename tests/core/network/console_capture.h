@@ -22,7 +22,10 @@ public:
         QMutexLocker locker(&lock());
         return lines();
     }
-    QStringList startingWith(const QString& prefix) const { return all().filter(QRegularExpression("^" + QRegularExpression::escape(prefix))); }
+    QStringList startingWith(const QString& prefix) const
+    {
+        return all().filter(QRegularExpression("^" + QRegularExpression::escape(prefix)));
+    }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)

@@ -94,7 +94,8 @@ TEST_F(DiskImageCacheTest, FailedDownloadsFailTheLoadAndLeaveNothingInTheFolder)
     server.on("/images/empty.jpg", [](const StandinRequest&) { return StandinReply::bytes({}, "image/jpeg"); });
     server.on("/images/page.jpg",
               [](const StandinRequest&) { return StandinReply::bytes("<html>moved</html>", "text/html"); });
-    server.on("/images/cut.jpg", [jpeg](const StandinRequest&) { return StandinReply::truncated(jpeg, jpeg.size() / 2); });
+    server.on("/images/cut.jpg",
+              [jpeg](const StandinRequest&) { return StandinReply::truncated(jpeg, jpeg.size() / 2); });
 
     for (const QString& name : QStringList{"missing.jpg", "empty.jpg", "page.jpg", "cut.jpg"}) {
         SCOPED_TRACE(name.toStdString());

@@ -86,8 +86,8 @@ TEST_F(NetworkMonitorTest, GoesOfflineAndBackNotifyingOncePerChange)
     EXPECT_FALSE(changes.at(0).at(0).toBool());
     EXPECT_TRUE(changes.at(1).at(0).toBool());
     EXPECT_EQ(console.startingWith("[Network] online=").size(), 2);
-    EXPECT_EQ(console.startingWith("[Network] online="),
-              (QStringList{"[Network] online=false host=cn.monitor.test", "[Network] online=true host=cn.monitor.test"}));
+    EXPECT_EQ(console.startingWith("[Network] online="), (QStringList{"[Network] online=false host=cn.monitor.test",
+                                                                      "[Network] online=true host=cn.monitor.test"}));
     EXPECT_EQ(resolver->asked.first(), QString("cn.monitor.test"));
 }
 
@@ -142,14 +142,14 @@ TEST_F(NetworkMonitorTest, ALookUpThatHangsCountsAsOfflineAfterThreeSecondsAndTh
     QSignalSpy changes(monitor.get(), &NetworkMonitor::onlineChanged);
     std::optional<bool> first;
     [](NetworkMonitor* m, std::optional<bool>& out) -> QCoro::Task<> { out = co_await m->refresh(true); }(monitor.get(),
-                                                                                                        first);
+                                                                                                          first);
     std::optional<bool> second;
     [](NetworkMonitor* m, std::optional<bool>& out) -> QCoro::Task<> { out = co_await m->refresh(true); }(monitor.get(),
-                                                                                                        second);
+                                                                                                          second);
     ASSERT_EQ(resolver->pending.size(), 2u);
     resolver->answerOldest({}); // the first probe: no address
     EXPECT_EQ(first, std::optional<bool>(false));
-    clock.advance(3000);         // the second one times out
+    clock.advance(3000); // the second one times out
     EXPECT_EQ(second, std::optional<bool>(false));
     EXPECT_EQ(changes.size(), 1);
     EXPECT_FALSE(monitor->online());

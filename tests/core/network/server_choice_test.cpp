@@ -29,8 +29,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : {"MARLOWFEN_CHINA_HOST", "MARLOWFEN_OVERSEAS_HOST", "MARLOWFEN_GEO_SERVICE_1",
-                                 "MARLOWFEN_GEO_SERVICE_2"})
+        for (const char* name :
+             {"MARLOWFEN_CHINA_HOST", "MARLOWFEN_OVERSEAS_HOST", "MARLOWFEN_GEO_SERVICE_1", "MARLOWFEN_GEO_SERVICE_2"})
             qunsetenv(name);
     }
 

@@ -86,10 +86,9 @@ protected:
 TEST(VideoCacheExtensionTest, TakesAShortLowerCaseExtensionOfThePathOnly)
 {
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"http://h/v/abc.MP4", ".mp4"},        {"http://h/v/abc.webm", ".webm"},
-        {"http://h/v/abc", ".mp4"},            {"http://h/v/abc.toolong", ".mp4"},
-        {"http://h/v.1/abc", ".mp4"},          {"http://h/v/abc.mov?x=a.webm", ".mov"},
-        {"http://h/v/abc.m3u8", ".m3u8"},      {"http://h/v/abc.a", ".mp4"},
+        {"http://h/v/abc.MP4", ".mp4"},     {"http://h/v/abc.webm", ".webm"}, {"http://h/v/abc", ".mp4"},
+        {"http://h/v/abc.toolong", ".mp4"}, {"http://h/v.1/abc", ".mp4"},     {"http://h/v/abc.mov?x=a.webm", ".mov"},
+        {"http://h/v/abc.m3u8", ".m3u8"},   {"http://h/v/abc.a", ".mp4"},
     };
     for (const auto& [url, extension] : cases)
         EXPECT_EQ(videoCacheExtensionOf(url), QString(extension)) << url;
@@ -98,8 +97,12 @@ TEST(VideoCacheExtensionTest, TakesAShortLowerCaseExtensionOfThePathOnly)
 TEST(FormatCacheSizeTest, PicksTheUnitAndItsDecimals)
 {
     const std::vector<std::pair<qint64, const char*>> cases = {
-        {0, "0 KB"},         {-5, "0 KB"},           {1536, "2 KB"},
-        {1'572'864, "1.5 MB"}, {3'221'225'472, "3.00 GB"}, {1'048'575, "1024 KB"},
+        {0, "0 KB"},
+        {-5, "0 KB"},
+        {1536, "2 KB"},
+        {1'572'864, "1.5 MB"},
+        {3'221'225'472, "3.00 GB"},
+        {1'048'575, "1024 KB"},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(formatCacheSize(bytes), QString(text)) << bytes;
@@ -110,7 +113,8 @@ TEST_F(VideoCacheTest, AMissPlaysFromTheNetworkAndTheNextCallFindsTheStoredCopy)
     ConsoleCapture console;
     const QString url = "http://h/v/clip.MP4";
     EXPECT_EQ(prepareVideoPlayback(url), std::nullopt);
-    EXPECT_EQ(console.startingWith("[VideoCache] 未命中，网络播放并后台落盘 "), QStringList{"[VideoCache] 未命中，网络播放并后台落盘 " + url});
+    EXPECT_EQ(console.startingWith("[VideoCache] 未命中，网络播放并后台落盘 "),
+              QStringList{"[VideoCache] 未命中，网络播放并后台落盘 " + url});
     clock.advance(1000);
 
     const QString entry = videoCacheFolder() + "/" + CacheFolder::keyOf(url) + ".mp4";
@@ -121,7 +125,8 @@ TEST_F(VideoCacheTest, AMissPlaysFromTheNetworkAndTheNextCallFindsTheStoredCopy)
     EXPECT_EQ(prepareVideoPlayback(url), std::optional<QString>(entry));
     EXPECT_EQ(QFileInfo(entry).lastModified().toMSecsSinceEpoch() / 1000, clock.nowMs() / 1000);
     EXPECT_EQ(downloader.calls.size(), 1);
-    EXPECT_EQ(console.startingWith("[VideoCache] 命中本地 "), QStringList{"[VideoCache] 命中本地 " + url + " -> " + entry});
+    EXPECT_EQ(console.startingWith("[VideoCache] 命中本地 "),
+              QStringList{"[VideoCache] 命中本地 " + url + " -> " + entry});
 
     discardCachedVideo(url);
     EXPECT_EQ(cachedVideoPathOf(url), std::nullopt);

@@ -18,7 +18,8 @@ class RouteTableTest : public ::testing::TestWithParam<RouteCase> {};
 
 QVariantMap plateArgs(const QString& key, std::optional<QString> username = {})
 {
-    QVariantMap m{{QStringLiteral("plate"), QVariant::fromValue(AboPlate::byKey(key))}, {QStringLiteral("embedded"), false}};
+    QVariantMap m{{QStringLiteral("plate"), QVariant::fromValue(AboPlate::byKey(key))},
+                  {QStringLiteral("embedded"), false}};
     if (username)
         m.insert(QStringLiteral("username"), *username);
     return m;
@@ -43,16 +44,20 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"/login?otherLogin=1", "LoginPage", {{"otherLogin", true}, {"locked", false}}},
         RouteCase{"/login?otherLogin=true&locked=1", "LoginPage", {{"otherLogin", false}, {"locked", true}}},
         RouteCase{"/", "MainShell", {}},
-        RouteCase{"/chat/zhang%20san?nickname=%E5%BC%A0%E4%B8%89", "ChatPage",
+        RouteCase{"/chat/zhang%20san?nickname=%E5%BC%A0%E4%B8%89",
+                  "ChatPage",
                   {{"chatName", "zhang san"}, {"title", QStringLiteral("张三")}, {"embedded", false}}},
         RouteCase{"/chat/team_group", "ChatPage", {{"chatName", "team_group"}, {"title", ""}, {"embedded", false}}},
-        RouteCase{"/chat/a%2541b?nickname=x%2541", "ChatPage", {{"chatName", "a%41b"}, {"title", "x%41"}, {"embedded", false}}},
+        RouteCase{"/chat/a%2541b?nickname=x%2541",
+                  "ChatPage",
+                  {{"chatName", "a%41b"}, {"title", "x%41"}, {"embedded", false}}},
         RouteCase{"/chat/100%?nickname=50%", "ChatPage", {{"chatName", "100%"}, {"title", "50%"}, {"embedded", false}}},
         RouteCase{"/chat/%FF%FE", "ChatPage", {{"chatName", "%FF%FE"}, {"title", ""}, {"embedded", false}}},
         RouteCase{"/story-list/bob?pos=12", "StoryListPage", {{"username", "bob"}, {"pos", 12}}},
         RouteCase{"/story-list/bob?pos=twelve", "StoryListPage", {{"username", "bob"}, {"pos", 0}}},
         RouteCase{"/story-list/bob", "StoryListPage", {{"username", "bob"}, {"pos", 0}}},
-        RouteCase{"/user-happy/bob?chatName=g1_group", "UserHappyPage", {{"username", "bob"}, {"chatName", "g1_group"}}},
+        RouteCase{
+            "/user-happy/bob?chatName=g1_group", "UserHappyPage", {{"username", "bob"}, {"chatName", "g1_group"}}},
         RouteCase{"/user-happy/bob", "UserHappyPage", {{"username", "bob"}}},
         RouteCase{"/abo/Todo", "AboListPage", plateArgs("Todo")},
         RouteCase{"/abo/Mystery?username=li%20si", "AboListPage", plateArgs("Mystery", QStringLiteral("li si"))},
@@ -135,11 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
     Redirects, RedirectTest,
     ::testing::Values(
         RedirectCase{"/", false, "LoginPage", "[Router] redirect loc=/ logged=false -> /login"},
-        RedirectCase{"/chat/a%20b?nickname=x", false, "LoginPage", "[Router] redirect loc=/chat/a%20b logged=false -> /login"},
+        RedirectCase{"/chat/a%20b?nickname=x", false, "LoginPage",
+                     "[Router] redirect loc=/chat/a%20b logged=false -> /login"},
         RedirectCase{"/login", false, "LoginPage", "[Router] redirect loc=/login logged=false -> null"},
         RedirectCase{"/login?otherLogin=1", true, "MainShell", "[Router] redirect loc=/login logged=true -> /"},
         RedirectCase{"/", true, "MainShell", "[Router] redirect loc=/ logged=true -> null"},
-        RedirectCase{"/room-info/r_center", true, "RoomInfoPage", "[Router] redirect loc=/room-info/r_center logged=true -> null"},
+        RedirectCase{"/room-info/r_center", true, "RoomInfoPage",
+                     "[Router] redirect loc=/room-info/r_center logged=true -> null"},
         RedirectCase{"/nowhere", true, "NotFoundPage", "[Router] redirect loc=/nowhere logged=true -> null"}));
 
 TEST(AppRouterTest, PushReplaceAndPopKeepTheStack)
@@ -149,7 +156,8 @@ TEST(AppRouterTest, PushReplaceAndPopKeepTheStack)
     router.setLogSink([](const QString&) {});
     router.setLoginState([] { return true; });
     QList<AppRouter::Op> ops;
-    auto c = QObject::connect(&router, &AppRouter::navigated, [&ops](AppRouter::Op op, const QVariantMap&) { ops << op; });
+    auto c =
+        QObject::connect(&router, &AppRouter::navigated, [&ops](AppRouter::Op op, const QVariantMap&) { ops << op; });
 
     router.go(QStringLiteral("/"));
     router.push(QStringLiteral("/chat/a"));
@@ -160,7 +168,7 @@ TEST(AppRouterTest, PushReplaceAndPopKeepTheStack)
     router.pop(); // the first page stays
     EXPECT_EQ(router.location(), QStringLiteral("/"));
     EXPECT_EQ(ops, (QList<AppRouter::Op>{AppRouter::Op::ReplaceAll, AppRouter::Op::Push, AppRouter::Op::ReplaceTop,
-                                          AppRouter::Op::Pop}));
+                                         AppRouter::Op::Pop}));
     // A log-out: the next navigation lands on the login page whatever it asked for.
     router.setLoginState([] { return false; });
     router.push(QStringLiteral("/chat/a"));

@@ -220,11 +220,12 @@ TEST_F(AppPrefsTest, ASecureStoreThatNeverAnswersDelaysInitByThreeSeconds)
 {
     PluginRegistry::set<SecureStorage>(std::make_shared<HangingSecureStorage>());
     bool done = false;
-    spawn([](bool* d) -> QCoro::Task<> {
-        co_await AppPrefs::init();
-        *d = true;
-    }(&done),
-          "[Test] init");
+    spawn(
+        [](bool* d) -> QCoro::Task<> {
+            co_await AppPrefs::init();
+            *d = true;
+        }(&done),
+        "[Test] init");
     clock.advance(2999);
     EXPECT_FALSE(done);
     EXPECT_FALSE(AppPrefs::isReady());
@@ -238,11 +239,12 @@ TEST_F(AppPrefsTest, AHangingWriteIsWaitedForAtMostThreeSeconds)
 {
     PluginRegistry::set<SecureStorage>(std::make_shared<HangingSecureStorage>());
     bool done = false;
-    spawn([](bool* d) -> QCoro::Task<> {
-        co_await AppPrefs::setLoginedData("erin", "", "1", "pw", "Erin", "", std::nullopt);
-        *d = true;
-    }(&done),
-          "[Test] login");
+    spawn(
+        [](bool* d) -> QCoro::Task<> {
+            co_await AppPrefs::setLoginedData("erin", "", "1", "pw", "Erin", "", std::nullopt);
+            *d = true;
+        }(&done),
+        "[Test] login");
     clock.advance(2999);
     EXPECT_FALSE(done);
     clock.advance(1);

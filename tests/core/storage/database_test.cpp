@@ -144,7 +144,8 @@ TEST_F(DatabaseTest, UpgradesAnOlderFileStepByStepKeepingItsRows)
     }
     std::vector<DbUpgradeStep> steps{
         {.version = 2, .statements = {"ALTER TABLE t ADD COLUMN never TEXT"}}, // the file is already at 2
-        {.version = 3, .statements = {"ALTER TABLE t ADD COLUMN a TEXT", "ALTER TABLE t ADD COLUMN b INTEGER DEFAULT 5"},
+        {.version = 3,
+         .statements = {"ALTER TABLE t ADD COLUMN a TEXT", "ALTER TABLE t ADD COLUMN b INTEGER DEFAULT 5"},
          .ignoreFailures = true},
         {.version = 4, .statements = {"CREATE TABLE u (k TEXT)"}},
     };
@@ -165,9 +166,9 @@ TEST_F(DatabaseTest, AFailedUpgradeLeavesTheFileAsItWas)
     runTask(old.insertOrReplace("note", {{"id", 1}, {"body", "a"}}));
     runVoidTask(old.close());
 
-    const DbSchema broken{.version = 2,
-                          .upgrades = {{.version = 2,
-                                        .statements = {"ALTER TABLE note ADD COLUMN extra TEXT", "NOT SQL AT ALL"}}}};
+    const DbSchema broken{
+        .version = 2,
+        .upgrades = {{.version = 2, .statements = {"ALTER TABLE note ADD COLUMN extra TEXT", "NOT SQL AT ALL"}}}};
     failureOf(Database::open("notes.db", broken));
     EXPECT_EQ(connections(), 0);
 
@@ -240,8 +241,8 @@ TEST_F(DatabaseTest, AFailingBatchLeavesNothingBehind)
     failureOf(db.batch(statements));
     EXPECT_TRUE(rowsOf(db, "SELECT id FROM note").isEmpty());
 
-    runVoidTask(db.batch({DbStatement::insertOrReplace("note", {{"id", 1}}),
-                          DbStatement::insertOrReplace("note", {{"id", 2}})}));
+    runVoidTask(db.batch(
+        {DbStatement::insertOrReplace("note", {{"id", 1}}), DbStatement::insertOrReplace("note", {{"id", 2}})}));
     EXPECT_EQ(rowsOf(db, "SELECT id FROM note").size(), 2);
     runVoidTask(db.close());
 }

@@ -33,14 +33,33 @@ TEST(DbNamingTest, NamesFilesFromRegionAndUserAtTheMomentOfUse)
 TEST(DbNamingTest, OnlyNamesThatStayInTheFolderAreSafe)
 {
     const std::vector<std::pair<QString, bool>> cases{
-        {"alice", true},        {"", true},         {"张三.li", true},    {"a/b", false},
-        {"..", false},          {"a..b", false},     {"a\\b", false},      {QString("a\nb"), false},
-        {QString("a") + QChar(0) + "b", false},     {QString("a\x7f"), false},
+        {"alice", true},
+        {"", true},
+        {"张三.li", true},
+        {"a/b", false},
+        {"..", false},
+        {"a..b", false},
+        {"a\\b", false},
+        {QString("a\nb"), false},
+        {QString("a") + QChar(0) + "b", false},
+        {QString("a\x7f"), false},
         // Names Windows reads as something else.
-        {"a:b", false},         {"x*y", false},      {"q?", false},        {"say\"hi\"", false},
-        {"<a>", false},         {"a|b", false},      {"CON", false},       {"con", false},
-        {"NUL.txt", false},     {"Com1", false},     {"lpt9.db", false},   {"AUX", false},
-        {"PRN.a.b", false},     {"CONSOLE", true},   {"COM0", true},       {"my.con", true},
+        {"a:b", false},
+        {"x*y", false},
+        {"q?", false},
+        {"say\"hi\"", false},
+        {"<a>", false},
+        {"a|b", false},
+        {"CON", false},
+        {"con", false},
+        {"NUL.txt", false},
+        {"Com1", false},
+        {"lpt9.db", false},
+        {"AUX", false},
+        {"PRN.a.b", false},
+        {"CONSOLE", true},
+        {"COM0", true},
+        {"my.con", true},
     };
     for (const auto& [name, safe] : cases)
         EXPECT_EQ(DbNaming::isSafeUserName(name), safe) << name.toStdString();

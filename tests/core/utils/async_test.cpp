@@ -47,11 +47,12 @@ TEST(GuardedTest, StopsTheCoroutineWhenTheOwnerDiedDuringTheAwait)
     SinkCapture sink;
     auto* owner = new QObject;
     int reached = 0;
-    spawn([](QObject* o, int* r) -> QCoro::Task<> {
-        const int v = co_await guarded(o, valueAfter(10, 7));
-        *r = v;
-    }(owner, &reached),
-          QStringLiteral("[Test] guarded"));
+    spawn(
+        [](QObject* o, int* r) -> QCoro::Task<> {
+            const int v = co_await guarded(o, valueAfter(10, 7));
+            *r = v;
+        }(owner, &reached),
+        QStringLiteral("[Test] guarded"));
     delete owner;
     clock.advance(10);
     EXPECT_EQ(reached, 0);
@@ -87,16 +88,17 @@ TEST(GuardedTest, AnErrorAfterTheOwnerIsGoneStopsTheCoroutineToo)
         auto* owner = new QObject;
         bool wanted = true;
         int caught = 0;
-        spawn([](QObject* o, bool* w, int* caughtCount) -> QCoro::Task<> {
-            try {
-                co_await guarded(o, failAfter(10), [w] { return *w; });
-            } catch (const OwnerGone&) {
-                throw;
-            } catch (const std::exception&) {
-                ++*caughtCount;
-            }
-        }(owner, &wanted, &caught),
-              QStringLiteral("[Test] guarded"));
+        spawn(
+            [](QObject* o, bool* w, int* caughtCount) -> QCoro::Task<> {
+                try {
+                    co_await guarded(o, failAfter(10), [w] { return *w; });
+                } catch (const OwnerGone&) {
+                    throw;
+                } catch (const std::exception&) {
+                    ++*caughtCount;
+                }
+            }(owner, &wanted, &caught),
+            QStringLiteral("[Test] guarded"));
         wanted = c.wanted;
         if (c.deleteOwner)
             delete owner;
@@ -114,10 +116,11 @@ TEST(GuardedTest, AStepNoLongerWantedStopsAfterASuccessfulAwait)
     QObject owner;
     bool wanted = true;
     int reached = 0;
-    spawn([](QObject* o, bool* w, int* r) -> QCoro::Task<> { *r = co_await guarded(o, valueAfter(10, 7), [w] {
-              return *w;
-          }); }(&owner, &wanted, &reached),
-          QStringLiteral("[Test] guarded"));
+    spawn(
+        [](QObject* o, bool* w, int* r) -> QCoro::Task<> {
+            *r = co_await guarded(o, valueAfter(10, 7), [w] { return *w; });
+        }(&owner, &wanted, &reached),
+        QStringLiteral("[Test] guarded"));
     wanted = false;
     clock.advance(10);
     EXPECT_EQ(reached, 0);

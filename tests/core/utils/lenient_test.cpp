@@ -12,10 +12,24 @@ TEST(LenientTest, NumFromReadsNumbersFlagsAndIntegerTexts)
         qint64 expected;
     };
     const std::vector<Case> cases = {
-        {" 42 ", 0, 42},  {"0x1F", 0, 31},         {"0X1f", 0, 31},   {"-7", 0, -7},    {"+7", 0, 7},
-        {"12.5", 0, 0},   {"", 5, 5},              {"abc", 0, 0},     {12.9, 0, 12},    {-12.9, 0, -12},
-        {true, 0, 1},     {false, 9, 0},           {nullptr, -1, -1}, {ordered_json::object(), 3, 3},
-        {ordered_json::array({1}), 3, 3},          {"0x", 4, 4},      {"1e3", 0, 0},    {"99999999999999999999", 6, 6},
+        {" 42 ", 0, 42},
+        {"0x1F", 0, 31},
+        {"0X1f", 0, 31},
+        {"-7", 0, -7},
+        {"+7", 0, 7},
+        {"12.5", 0, 0},
+        {"", 5, 5},
+        {"abc", 0, 0},
+        {12.9, 0, 12},
+        {-12.9, 0, -12},
+        {true, 0, 1},
+        {false, 9, 0},
+        {nullptr, -1, -1},
+        {ordered_json::object(), 3, 3},
+        {ordered_json::array({1}), 3, 3},
+        {"0x", 4, 4},
+        {"1e3", 0, 0},
+        {"99999999999999999999", 6, 6},
         {1700000000000LL, 0, 1700000000000LL},
     };
     for (const Case& c : cases)
@@ -41,8 +55,8 @@ TEST(LenientTest, DoubleFromReadsNumbersFlagsAndDecimalTexts)
         double expected;
     };
     const std::vector<Case> cases = {
-        {"3.5", 3.5},   {" -2e3 ", -2000.0}, {"abc", 0.0}, {"", 0.0},  {"inf", 0.0}, {"0x10", 0.0},
-        {7, 7.0},       {2.25, 2.25},        {true, 1.0},  {false, 0.0}, {nullptr, 0.0}, {ordered_json::array(), 0.0},
+        {"3.5", 3.5}, {" -2e3 ", -2000.0}, {"abc", 0.0}, {"", 0.0},    {"inf", 0.0},   {"0x10", 0.0},
+        {7, 7.0},     {2.25, 2.25},        {true, 1.0},  {false, 0.0}, {nullptr, 0.0}, {ordered_json::array(), 0.0},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(doubleFrom(c.value), c.expected) << c.value.dump();
@@ -82,14 +96,8 @@ TEST(LenientTest, ServerListFromKeepsEveryItemsPlace)
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {nullptr, {}},
-        {"", {}},
-        {"a", {"a"}},
-        {"a§b", {"a", "b"}},
-        {" a §§b§", {" a ", "", "b", ""}},
-        {"§", {"", ""}},
-        {12, {"12"}},
-        {true, {"true"}},
+        {nullptr, {}},   {"", {}},     {"a", {"a"}},     {"a§b", {"a", "b"}}, {" a §§b§", {" a ", "", "b", ""}},
+        {"§", {"", ""}}, {12, {"12"}}, {true, {"true"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(serverListFrom(c.value), c.expected) << c.value.dump();

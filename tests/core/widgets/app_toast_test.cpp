@@ -67,9 +67,10 @@ struct DialogFixture {
 
     explicit DialogFixture(const QByteArray& properties)
     {
-        page = harness.loadQml("import QtQuick\nimport Marlowfen\nRectangle {\n color: 'white'\n property var result: 'unset'\n"
-                               " TextInputDialog { objectName: 'dialog'; " + properties +
-                               "; onFinished: r => parent.result = r }\n}\n");
+        page = harness.loadQml(
+            "import QtQuick\nimport Marlowfen\nRectangle {\n color: 'white'\n property var result: 'unset'\n"
+            " TextInputDialog { objectName: 'dialog'; " +
+            properties + "; onFinished: r => parent.result = r }\n}\n");
         dialog = page ? page->findChild<QObject*>(QStringLiteral("dialog")) : nullptr;
         if (dialog)
             QMetaObject::invokeMethod(dialog, "open");
@@ -96,7 +97,8 @@ TEST(TextInputDialogTest, CancelGivesNothingAndConfirmGivesTheTextAsTyped)
     {
         DialogFixture f("title: 'Name'; initial: ''");
         ASSERT_TRUE(f.harness.clickItem(f.item("textInputField")));
-        QMetaObject::invokeMethod(f.item("textInputField"), "insert", Q_ARG(int, 0), Q_ARG(QString, QStringLiteral("  x  ")));
+        QMetaObject::invokeMethod(f.item("textInputField"), "insert", Q_ARG(int, 0),
+                                  Q_ARG(QString, QStringLiteral("  x  ")));
         ASSERT_TRUE(f.harness.clickItem(f.item("textInputConfirm")));
         EXPECT_EQ(f.result().toString(), QStringLiteral("  x  "));
     }
@@ -135,7 +137,8 @@ TEST(TextInputDialogTest, TheConfirmLabelDefaultsToSaveInTheTextsLanguage)
 TEST(OfflineBannerTest, FillsItsParentAndWrapsItsText)
 {
     QmlHarness harness(QSize(300, 200));
-    QQuickItem* page = harness.loadQml("import QtQuick\nimport Marlowfen\nRectangle { color: 'white'\n OfflineBanner {} }\n");
+    QQuickItem* page =
+        harness.loadQml("import QtQuick\nimport Marlowfen\nRectangle { color: 'white'\n OfflineBanner {} }\n");
     ASSERT_NE(page, nullptr);
     QQuickItem* banner = harness.find(QStringLiteral("offlineBanner"));
     ASSERT_NE(banner, nullptr);

@@ -48,7 +48,9 @@ protected:
 
 TEST_F(CachedImageFixture, LoadsThroughTheDiskCache)
 {
-    ASSERT_NE(load("CachedNetImage { width: 100; height: 100; url: '" + urlOf(QStringLiteral("red.png")).toUtf8() + "' }"), nullptr);
+    ASSERT_NE(
+        load("CachedNetImage { width: 100; height: 100; url: '" + urlOf(QStringLiteral("red.png")).toUtf8() + "' }"),
+        nullptr);
     QQuickItem* view = find("cachedNetImage");
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(waitUntil([view] { return view->property("status").toInt() == 1; })); // Image.Ready
@@ -117,7 +119,8 @@ TEST_F(CachedImageFixture, AnAvatarWithoutPictureShowsThePersonOnItsBackgroundAn
     EXPECT_EQ(shot.pixelColor(60, 50), QColor(Qt::white)); // the person's head
 
     const QByteArray url = urlOf(QStringLiteral("later.png")).toUtf8();
-    ASSERT_NE(load("CachedAvatar { objectName: 'failing'; x: 20; y: 20; radius: 40; backgroundColor: 'blue'; url: '" + url + "' }"),
+    ASSERT_NE(load("CachedAvatar { objectName: 'failing'; x: 20; y: 20; radius: 40; backgroundColor: 'blue'; url: '" +
+                   url + "' }"),
               nullptr);
     QQuickItem* view = find("cachedNetImage");
     ASSERT_NE(view, nullptr);

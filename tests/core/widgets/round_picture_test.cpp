@@ -16,5 +16,6 @@ TEST(RoundPictureTest, CoverTakesTheCentredPartOfThePictureWithTheBoxsProportion
         {{0, 0}, {80, 80}, {}},                     // no picture
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RoundPicture::coverSource(c.picture, c.box), c.expected) << c.picture.width() << "x" << c.picture.height();
+        EXPECT_EQ(RoundPicture::coverSource(c.picture, c.box), c.expected)
+            << c.picture.width() << "x" << c.picture.height();
 }

@@ -68,9 +68,9 @@ TEST(AboApiReadersTest, ToIntSplitAndAt)
         json value;
         std::optional<qint64> expected;
     };
-    const std::vector<Case> cases{{nullptr, std::nullopt}, {"", std::nullopt},  {12.5, 12},
-                                  {-12.9, -12},            {"12.5", std::nullopt}, {true, std::nullopt},
-                                  {"17", 17},              {42, 42},           {"x1", std::nullopt}};
+    const std::vector<Case> cases{{nullptr, std::nullopt}, {"", std::nullopt},   {12.5, 12}, {-12.9, -12},
+                                  {"12.5", std::nullopt},  {true, std::nullopt}, {"17", 17}, {42, 42},
+                                  {"x1", std::nullopt}};
     for (const Case& c : cases)
         EXPECT_EQ(AboApi::toInt(c.value), c.expected) << c.value.dump();
 
@@ -111,8 +111,8 @@ TEST_F(AboApiTest, PlateAnswersOfOtherShapes)
     for (int i = 0; i < 60; ++i)
         sixty += (i ? "," : "") + QByteArray(R"({"content":"n"})");
     sixty += "]";
-    const std::vector<Case> cases{{"[]", 0}, {R"({"list": []})", 0}, {R"([{"content":"x"}, 5, "s", null])", 4},
-                                  {sixty, 50}};
+    const std::vector<Case> cases{
+        {"[]", 0}, {R"({"list": []})", 0}, {R"([{"content":"x"}, 5, "s", null])", 4}, {sixty, 50}};
     for (const Case& c : cases) {
         answerAbo(c.body);
         const auto items = runTask(api.getAllAbosFromWeb("Goal", "me", 1));
@@ -275,7 +275,7 @@ TEST_F(AboApiTest, HappinessListsAreReadByTheIdList)
     EXPECT_EQ((*values)[0].value, "55.5");
 
     for (const QByteArray& body : {QByteArray(R"({"result":"false","hv_ids":"1"})"), QByteArray(R"({"hv_ids":"1"})"),
-                                  QByteArray("[1,2]"), QByteArray(R"({"result":true,"hv_ids":""})")}) {
+                                   QByteArray("[1,2]"), QByteArray(R"({"result":true,"hv_ids":""})")}) {
         answerHappy(body);
         EXPECT_TRUE(runTask(api.getHappyItemsFromWeb("me"))->isEmpty()) << body.toStdString();
     }
@@ -289,9 +289,9 @@ TEST_F(AboApiTest, AHappinessTestIsStoredAndItsIndexComesFromTheServer)
     std::vector<std::string> keys;
     for (auto it = sent.begin(); it != sent.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"username", "hb_person", "hb_family", "hb_friend", "hb_money",
-                                              "hb_help", "hb_hobby", "hv_meaning", "hv_efficiency", "hv_person",
-                                              "hv_family", "hv_friend", "hv_money", "hv_help", "hv_hobby"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"username", "hb_person", "hb_family", "hb_friend", "hb_money", "hb_help",
+                                              "hb_hobby", "hv_meaning", "hv_efficiency", "hv_person", "hv_family",
+                                              "hv_friend", "hv_money", "hv_help", "hv_hobby"}));
     EXPECT_EQ(saved->hbId, 1);
     EXPECT_EQ(saved->hvId, 2);
     // person 30×9 + family 20×8 + friend 10×7 + help 10×5 + money 20×6 + hobby 10×4 = 710.

@@ -202,8 +202,8 @@ TEST_F(AboControllerTest, ASaveAppendsThenReplacesAndADeleteOfIdZeroSendsNothing
     model.setRefusePosts(false);
 
     // Two unsaved notes held (as a failed save's caller might leave them) both go.
-    cache("abo_list_Todo_me", QString::fromStdString(
-                                  json::array({newNote("x").toJson(), newNote("y").toJson()}).dump()));
+    cache("abo_list_Todo_me",
+          QString::fromStdString(json::array({newNote("x").toJson(), newNote("y").toJson()}).dump()));
     model.setUnavailable(true);
     load("Todo", 1);
     model.setUnavailable(false);

@@ -32,10 +32,14 @@ TEST(AboRecordsTest, PlatesAreFoundByExactKeyWithTheirPermissionKeys)
         QString permission;
     };
     const std::vector<Case> cases{
-        {"Goal", "目标", false, "goal"},        {"Abo12", "ABO12", true, "abo12"},
-        {"Results", "结果", false, "result"},    {"Todo", "日记", true, "todo"},
-        {"Wisdom", "悟记", false, "wisdom"},     {"Strategy", "策略", false, "strategy"},
-        {"StoryNote", "故事", false, "story_note"}, {"abo12", "abo12", false, ""},
+        {"Goal", "目标", false, "goal"},
+        {"Abo12", "ABO12", true, "abo12"},
+        {"Results", "结果", false, "result"},
+        {"Todo", "日记", true, "todo"},
+        {"Wisdom", "悟记", false, "wisdom"},
+        {"Strategy", "策略", false, "strategy"},
+        {"StoryNote", "故事", false, "story_note"},
+        {"abo12", "abo12", false, ""},
         {"Goal&x=1", "Goal&x=1", false, ""},
     };
     for (const Case& c : cases) {
@@ -102,27 +106,26 @@ TEST(AboRecordsTest, ATextFieldOfAnotherKindFailsTheRead)
 
 TEST(AboRecordsTest, RecordsWriteTheirKeysInFieldOrderAndReadBackEqual)
 {
-    AboItem item{1700000000000, 17, 3, "a b", "line1\nline2 §", "1700000000000", "2024-05-03T10:00:00", 2, "Abo12",
-                 "1700000000001", "author"};
+    AboItem item{1700000000000,         17, 3,       "a b",           "line1\nline2 §", "1700000000000",
+                 "2024-05-03T10:00:00", 2,  "Abo12", "1700000000001", "author"};
     const json itemJson = item.toJson();
-    EXPECT_EQ(keysOf(itemJson), (std::vector<std::string>{"id", "item_id", "number", "username", "content",
-                                                         "create_time", "edit_time", "state", "come", "token",
-                                                         "author"}));
+    EXPECT_EQ(keysOf(itemJson),
+              (std::vector<std::string>{"id", "item_id", "number", "username", "content", "create_time", "edit_time",
+                                        "state", "come", "token", "author"}));
     EXPECT_TRUE(itemJson["item_id"].is_number_integer());
     EXPECT_EQ(AboItem::fromJson(json::parse(itemJson.dump())), item);
 
     HappyBaseItem base{0, 9, "bob", "10", "20", "30", "10", "20", "10", "c", "e", 0};
     const json baseJson = base.toJson();
-    EXPECT_EQ(keysOf(baseJson), (std::vector<std::string>{"id", "hb_id", "username", "person", "family", "friend",
-                                                         "help", "money", "hobby", "create_time", "edit_time",
-                                                         "flag"}));
+    EXPECT_EQ(keysOf(baseJson),
+              (std::vector<std::string>{"id", "hb_id", "username", "person", "family", "friend", "help", "money",
+                                        "hobby", "create_time", "edit_time", "flag"}));
     EXPECT_EQ(HappyBaseItem::fromJson(json::parse(baseJson.dump())), base);
 
     HappyValueItem value{0, 5, "bob", "8", "7", "6", "5", "4", "3", "80.5", "9", "8", "c", "1714700000000", 0};
     const json valueJson = value.toJson();
-    EXPECT_EQ(keysOf(valueJson),
-              (std::vector<std::string>{"id", "hv_id", "username", "person", "family", "friend", "help", "money",
-                                        "hobby", "value", "meaning", "efficiency", "create_time", "edit_time",
-                                        "flag"}));
+    EXPECT_EQ(keysOf(valueJson), (std::vector<std::string>{"id", "hv_id", "username", "person", "family", "friend",
+                                                           "help", "money", "hobby", "value", "meaning", "efficiency",
+                                                           "create_time", "edit_time", "flag"}));
     EXPECT_EQ(HappyValueItem::fromJson(json::parse(valueJson.dump())), value);
 }

@@ -116,7 +116,8 @@ TEST_F(AvatarServiceTest, EmptyNamesTouchNothing)
 
 TEST_F(AvatarServiceTest, AFailedLookUpMarksTheMemberMissingUntilARefreshFindsIt)
 {
-    server.onServlet(QStringLiteral("user"), sequence({StandinReply::withStatus(502), StandinReply::json(member("cat", "/c.jpg", 9))}));
+    server.onServlet(QStringLiteral("user"),
+                     sequence({StandinReply::withStatus(502), StandinReply::json(member("cat", "/c.jpg", 9))}));
     EXPECT_EQ(valueOf(service.userOf(QStringLiteral("cat"))), std::optional<User>());
     EXPECT_EQ(valueOf(service.userOf(QStringLiteral("cat"))), std::optional<User>());
     EXPECT_EQ(valueOf(service.userAvatarOf(QStringLiteral("cat"))), "");
@@ -160,8 +161,8 @@ TEST_F(AvatarServiceTest, RemoteAvatarsAreTakenOverOnceAndMoveTheStamp)
         bool taken;
     };
     const Case cases[] = {
-        {"", "/x.jpg", false},          {"fay", "  null ", false}, {"fay", "   ", false},
-        {"fay", "/old.jpg", false},     {"fay", " /new.jpg ", true}, {"fay", "/new.jpg", false},
+        {"", "/x.jpg", false},      {"fay", "  null ", false},   {"fay", "   ", false},
+        {"fay", "/old.jpg", false}, {"fay", " /new.jpg ", true}, {"fay", "/new.jpg", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(valueOf(service.applyRemoteAvatar(c.name, c.avatar)), c.taken) << c.name << " " << c.avatar;

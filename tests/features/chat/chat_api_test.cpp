@@ -266,8 +266,7 @@ TEST_F(ChatApiUploadTest, OfflineSendsNothing)
 
 TEST_F(ChatApiUploadTest, RejectedAnswersAndVanishedFilesAreNotRetried)
 {
-    const QByteArray answers[] = {R"({"result": false})", R"({"content": "/a"})", "[1,2]", "",
-                                  "\xff\xfe not utf-8"};
+    const QByteArray answers[] = {R"({"result": false})", R"({"content": "/a"})", "[1,2]", "", "\xff\xfe not utf-8"};
     for (const QByteArray& answer : answers) {
         SCOPED_TRACE(answer.toStdString());
         server.clearRequests();

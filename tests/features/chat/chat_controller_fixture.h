@@ -170,7 +170,6 @@ public:
     }
 };
 
-
 // A controller over fakes of the network edges and the real chat and contact stores in a folder of the test.
 class ChatControllerTest : public ::testing::Test {
 protected:
@@ -185,8 +184,8 @@ protected:
     FakeNetwork network;
     FakeMembers members;
     FakePushSyncs pushSyncs;
-    int logouts = 0;      // preference clears of clearUserData
-    int leaves = 0;       // log-outs after a login elsewhere
+    int logouts = 0; // preference clears of clearUserData
+    int leaves = 0;  // log-outs after a login elsewhere
     bool failLogout = false;
     int mediaClears = 0;
     std::unique_ptr<ChatController> controller;
@@ -266,18 +265,14 @@ protected:
         f.write("jpeg");
         return path;
     }
-    void setInstallTime(qint64 ms)
-    {
-        runVoidTask(AppPrefs::setValue(QStringLiteral("Intall_Time_alice"), ms));
-    }
+    void setInstallTime(qint64 ms) { runVoidTask(AppPrefs::setValue(QStringLiteral("Intall_Time_alice"), ms)); }
 
     // Moves the clock a second at a time while delivery checks run; `baseline` counts timers that are not theirs.
     void runChecks(int baseline = 0, qint64 maxMs = 120'000)
     {
         for (qint64 moved = 0; moved < maxMs; moved += 1000) {
-            ASSERT_TRUE(waitUntil([&] {
-                return controller->confirmingIds().isEmpty() || clock.pendingTimers() > baseline;
-            }));
+            ASSERT_TRUE(
+                waitUntil([&] { return controller->confirmingIds().isEmpty() || clock.pendingTimers() > baseline; }));
             if (controller->confirmingIds().isEmpty())
                 return;
             clock.advance(1000);

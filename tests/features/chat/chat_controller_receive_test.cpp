@@ -4,8 +4,8 @@
 
 namespace {
 
-XmppChatMessage stanza(const QString& from, const QString& id, const QString& body = "hi",
-                       const QString& type = "chat", const QString& ts = "0")
+XmppChatMessage stanza(const QString& from, const QString& id, const QString& body = "hi", const QString& type = "chat",
+                       const QString& ts = "0")
 {
     XmppChatMessage m;
     m.from = from;
@@ -80,10 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"OwnOutgoingId", stanza("bob@localhost", "out-1", "again"), false},
         FilterCase{"BlockedSender", stanza("mallory@localhost", "a6"), false},
         FilterCase{"BlockedRoomSender", stanza("devgroup1@group.localhost/mallory", "a7", "x", "groupchat"), false},
-        FilterCase{"RoomHistoryBeforeInstall",
-                   stanza("devgroup1@group.localhost/bob", "a8", "old", "groupchat",
-                          QString::number(kBeforeInstall / 1000)),
-                   false},
+        FilterCase{
+            "RoomHistoryBeforeInstall",
+            stanza("devgroup1@group.localhost/bob", "a8", "old", "groupchat", QString::number(kBeforeInstall / 1000)),
+            false},
         FilterCase{"MemberMessageBeforeInstall",
                    stanza("bob@localhost", "a9", "old", "chat", QString::number(kBeforeInstall / 1000)), true},
         FilterCase{"NoSender", stanza("", "a10"), false}),
@@ -98,12 +98,12 @@ TEST_F(ChatControllerTest, IncomingRowAndTimeRules)
         qint64 expected;
     };
     const QList<Case> cases = {
-        {"t1", "1700000123", {}, 1'700'000'123'000},      // seconds
-        {"t2", "1700000123456", {}, 1'700'000'123'456},   // milliseconds
-        {"t3", "soon", {}, kStart},                       // not a number: now
-        {"t4", "-5", {}, kStart},                         // not positive: now
+        {"t1", "1700000123", {}, 1'700'000'123'000},                // seconds
+        {"t2", "1700000123456", {}, 1'700'000'123'456},             // milliseconds
+        {"t3", "soon", {}, kStart},                                 // not a number: now
+        {"t4", "-5", {}, kStart},                                   // not positive: now
         {"t5", "1700000123", 1'650'000'000'000, 1'650'000'000'000}, // the sender's time first
-        {"t6", "1700000123", 0, 1'700'000'123'000},       // an extension without a time
+        {"t6", "1700000123", 0, 1'700'000'123'000},                 // an extension without a time
     };
     for (const Case& c : cases) {
         XmppChatMessage m = stanza("bob@localhost/phone", c.id, "body " + c.id, "chat", c.ts);
@@ -136,7 +136,7 @@ TEST_F(ChatControllerTest, MessageSeenAgainKeepsItsReadState)
 
     server.answer = [](const FakeOfflineServer::Call& call) {
         return call.ids.isEmpty() && call.type == "getOffLineChats" ? QList<ChatMessage>{fetched("r1", kStart)}
-                                                                     : QList<ChatMessage>{};
+                                                                    : QList<ChatMessage>{};
     };
     ASSERT_TRUE(runVoidTask(controller->syncOffline()));
     EXPECT_EQ(row("r1")->state, 0);
@@ -246,7 +246,7 @@ TEST_F(ChatControllerTest, PagesStopAtTheirDepthLimitWithoutAGapCheck)
         return page(100, 10'000 + n * 1000, QStringLiteral("d%1-").arg(n));
     };
     ASSERT_TRUE(runVoidTask(controller->syncOffline(), 120'000)); // 51 pages of 100 rows
-    EXPECT_EQ(server.calls.size(), 51); // depths 0..50
+    EXPECT_EQ(server.calls.size(), 51);                           // depths 0..50
     for (const auto& call : server.calls)
         EXPECT_TRUE(call.ids.isEmpty());
 }

@@ -50,19 +50,44 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, DeliveryCheckTest,
     ::testing::Values(
         DeliveryCase{"FoundAtOnce", "bob", {Check::found}, -1, 1, {6000}, 1, false},
-        DeliveryCase{"FoundAtTheSecondQuestion", "bob", {Check::notFound, Check::found}, -1, 1, {6000, 24000}, 1, false},
-        DeliveryCase{"FoundAfterTheResend", "bob", {Check::notFound, Check::notFound, Check::found}, -1, 1,
-                     {6000, 24000, 29000}, 2, false},
-        DeliveryCase{"MissingAfterTheResend", "bob", {Check::notFound, Check::notFound, Check::notFound}, -1, 3,
-                     {6000, 24000, 29000}, 2, false},
-        DeliveryCase{"RoomIsNotResent", "devgroup1", {Check::notFound, Check::notFound}, -1, 3, {6000, 24000}, 1,
+        DeliveryCase{
+            "FoundAtTheSecondQuestion", "bob", {Check::notFound, Check::found}, -1, 1, {6000, 24000}, 1, false},
+        DeliveryCase{"FoundAfterTheResend",
+                     "bob",
+                     {Check::notFound, Check::notFound, Check::found},
+                     -1,
+                     1,
+                     {6000, 24000, 29000},
+                     2,
                      false},
+        DeliveryCase{"MissingAfterTheResend",
+                     "bob",
+                     {Check::notFound, Check::notFound, Check::notFound},
+                     -1,
+                     3,
+                     {6000, 24000, 29000},
+                     2,
+                     false},
+        DeliveryCase{
+            "RoomIsNotResent", "devgroup1", {Check::notFound, Check::notFound}, -1, 3, {6000, 24000}, 1, false},
         DeliveryCase{"ResendFails", "bob", {Check::notFound, Check::notFound}, 1, 3, {6000, 24000}, 1, false},
-        DeliveryCase{"OneAnswerWithoutItIsEnough", "bob", {Check::fails, Check::notFound, Check::found}, -1, 1,
-                     {6000, 24000, 29000}, 2, false},
+        DeliveryCase{"OneAnswerWithoutItIsEnough",
+                     "bob",
+                     {Check::fails, Check::notFound, Check::found},
+                     -1,
+                     1,
+                     {6000, 24000, 29000},
+                     2,
+                     false},
         DeliveryCase{"NoAnswerTwiceIsUndecided", "bob", {Check::fails, Check::fails}, -1, 1, {6000, 24000}, 1, true},
-        DeliveryCase{"NoAnswerAfterTheResendFails", "bob", {Check::notFound, Check::fails, Check::fails}, -1, 3,
-                     {6000, 24000, 29000}, 2, false}),
+        DeliveryCase{"NoAnswerAfterTheResendFails",
+                     "bob",
+                     {Check::notFound, Check::fails, Check::fails},
+                     -1,
+                     3,
+                     {6000, 24000, 29000},
+                     2,
+                     false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChatControllerTest, UndecidedCheckStartsAfreshOnTheNextConnect)
@@ -196,10 +221,10 @@ TEST_F(ChatControllerTest, QueuedSendsStoreTheRowAndTheItem)
     EXPECT_EQ(voice.msg, "/tmp/v.m4a");
     EXPECT_EQ(voice.state, 2);
     const ChatMessage lecture = *row(QString::number(kStart + 1));
-    EXPECT_EQ(lecture.msg, "video_name≫讲座∯img_path≫/tmp/thumb.jpg∯video_path≫/tmp/l.mp4∯limit_time≫30∯duration≫01:15");
+    EXPECT_EQ(lecture.msg,
+              "video_name≫讲座∯img_path≫/tmp/thumb.jpg∯video_path≫/tmp/l.mp4∯limit_time≫30∯duration≫01:15");
     EXPECT_EQ(lecture.chatType, 1);
-    EXPECT_EQ(row(QString::number(kStart + 2))->msg,
-              "video_path≫/tmp/c.mp4∯img_path≫/tmp/thumb.jpg∯duration≫01:15");
+    EXPECT_EQ(row(QString::number(kStart + 2))->msg, "video_path≫/tmp/c.mp4∯img_path≫/tmp/thumb.jpg∯duration≫01:15");
 
     clock.setNow(kStart + 10);
     QList<ChatPendingItem> items;

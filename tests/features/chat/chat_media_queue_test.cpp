@@ -353,8 +353,9 @@ TEST_F(ChatMediaQueueTest, VideoAndLectureBodiesAndThumbnails)
     ASSERT_EQ(sender.sent.size(), 2);
     EXPECT_EQ(sender.sent[0].body, QStringLiteral("video_path≫/srv/alice-20240101-abc.mp4∯img_path≫/srv/"
                                                   "alice-20240101-abc.jpg∯duration≫00:07"));
-    EXPECT_EQ(sender.sent[1].body,
-              QStringLiteral("video_name≫讲座∯img_path≫/srv/l1.jpg∯video_path≫/srv/l1.mp4∯limit_time≫99∯duration≫00:07"));
+    EXPECT_EQ(
+        sender.sent[1].body,
+        QStringLiteral("video_name≫讲座∯img_path≫/srv/l1.jpg∯video_path≫/srv/l1.mp4∯limit_time≫99∯duration≫00:07"));
     EXPECT_TRUE(sender.sent[1].isGroup);
     EXPECT_FALSE(QFile::exists(video.thumbPath)); // made in a cache folder: removed
     EXPECT_TRUE(QFile::exists(lecture.thumbPath));
@@ -442,7 +443,7 @@ TEST_F(ChatMediaQueueTest, QueueDestroyedDuringAFailingUploadTouchesNothing)
     queue->start();
     ASSERT_EQ(uploader.pause.held(), 1);
 
-    queue.reset(); // the log-out disposes of the queue while the upload runs
+    queue.reset();         // the log-out disposes of the queue while the upload runs
     uploader.pause.open(); // the upload fails now
 
     EXPECT_EQ(store.rows["p1"].retryCount, 0);

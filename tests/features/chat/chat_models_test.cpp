@@ -27,11 +27,10 @@ TEST(ChatMessageTypeTest, CodesMapToMembersAndPositions)
         int position;
     };
     const Case cases[] = {
-        {0, ChatMessageType::date, 0},          {1, ChatMessageType::text, 1},
-        {12, ChatMessageType::delete_, 12},     {24, ChatMessageType::video, 24},
-        {27, ChatMessageType::meditation, 27},  {28, ChatMessageType::unknown, 29},
-        {29, ChatMessageType::unknown, 29},     {30, ChatMessageType::crossOut, 28},
-        {31, ChatMessageType::unknown, 29},     {-1, ChatMessageType::unknown, 29},
+        {0, ChatMessageType::date, 0},      {1, ChatMessageType::text, 1},         {12, ChatMessageType::delete_, 12},
+        {24, ChatMessageType::video, 24},   {27, ChatMessageType::meditation, 27}, {28, ChatMessageType::unknown, 29},
+        {29, ChatMessageType::unknown, 29}, {30, ChatMessageType::crossOut, 28},   {31, ChatMessageType::unknown, 29},
+        {-1, ChatMessageType::unknown, 29},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -98,8 +97,8 @@ TEST(ChatMessageStateTest, CodesMapToMembers)
         ChatMessageState state;
     };
     const Case cases[] = {
-        {0, ChatMessageState::read},      {1, ChatMessageState::unread},    {2, ChatMessageState::sending},
-        {3, ChatMessageState::failed},    {4, ChatMessageState::withdrawn}, {-1, ChatMessageState::withdrawn},
+        {0, ChatMessageState::read},   {1, ChatMessageState::unread},    {2, ChatMessageState::sending},
+        {3, ChatMessageState::failed}, {4, ChatMessageState::withdrawn}, {-1, ChatMessageState::withdrawn},
     };
     for (const Case& c : cases) {
         ChatMessage m;
@@ -111,8 +110,8 @@ TEST(ChatMessageStateTest, CodesMapToMembers)
 
 TEST(ChatMessageTest, FromDbReadsRowsLeniently)
 {
-    QVariantMap row{{"message_id", "m1"}, {"chat_name", "bob"}, {"sender", "bob"}, {"nickname", QVariant()},
-                    {"whos", "me"},       {"chat_type", 1LL},   {"msg_type", 7LL},   {"msg", "/a.jpg"},
+    QVariantMap row{{"message_id", "m1"}, {"chat_name", "bob"}, {"sender", "bob"},    {"nickname", QVariant()},
+                    {"whos", "me"},       {"chat_type", 1LL},   {"msg_type", 7LL},    {"msg", "/a.jpg"},
                     {"in_or_out", 0LL},   {"state", 1LL},       {"create_time", 17LL}};
     const ChatMessage m = ChatMessage::fromDb(row);
     EXPECT_EQ(m.messageId, "m1");
@@ -133,8 +132,8 @@ TEST(ChatMessageTest, FromDbReadsRowsLeniently)
 TEST(ChatMessageTest, FromDbRepairsMojibake)
 {
     const QString mangled = QString::fromLatin1(QByteArray("\xE4\xBD\xA0"));
-    const ChatMessage m = ChatMessage::fromDb(
-        {{"message_id", "m"}, {"chat_name", "c"}, {"msg", mangled}, {"nickname", mangled}});
+    const ChatMessage m =
+        ChatMessage::fromDb({{"message_id", "m"}, {"chat_name", "c"}, {"msg", mangled}, {"nickname", mangled}});
     EXPECT_EQ(m.msg, QStringLiteral("你"));
     EXPECT_EQ(m.nickname, QStringLiteral("你"));
     EXPECT_EQ(ChatMessage::fromDb({{"message_id", "m"}, {"chat_name", "c"}, {"msg", "café"}}).msg, "café");
@@ -148,14 +147,10 @@ TEST(ChatMessageTest, OfflineAnswerDirectionAndState)
         qint64 state;
     };
     const Case cases[] = {
-        {R"({"inOrOut": 1, "state": "1"})", 0, 1},
-        {R"({"inOrOut": 1, "state": 0})", 0, 0},
-        {R"({"inOrOut": 0, "state": 1})", 1, 0},
-        {R"({"inOrOut": 2, "state": 0})", 1, 0},
-        {R"({"inOrOut": 2, "state": 5})", 1, 1},
-        {R"({"inOrOut": "0x1", "state": 1})", 0, 1},
-        {R"({"inOrOut": true, "state": 1})", 1, 0},
-        {R"({})", 1, 0},
+        {R"({"inOrOut": 1, "state": "1"})", 0, 1},  {R"({"inOrOut": 1, "state": 0})", 0, 0},
+        {R"({"inOrOut": 0, "state": 1})", 1, 0},    {R"({"inOrOut": 2, "state": 0})", 1, 0},
+        {R"({"inOrOut": 2, "state": 5})", 1, 1},    {R"({"inOrOut": "0x1", "state": 1})", 0, 1},
+        {R"({"inOrOut": true, "state": 1})", 1, 0}, {R"({})", 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
@@ -190,8 +185,8 @@ TEST(ChatMessageTest, NumFromTable)
         qint64 expected;
     };
     const Case cases[] = {
-        {"null", 0},    {"12.9", 12},    {"-12.9", -12},  {"\" 42 \"", 42}, {"\"0x1F\"", 31},
-        {"\"12.5\"", 0}, {"true", 0},    {"\"-7\"", -7},  {"\"\"", 0},      {"{}", 0},
+        {"null", 0},     {"12.9", 12}, {"-12.9", -12}, {"\" 42 \"", 42}, {"\"0x1F\"", 31},
+        {"\"12.5\"", 0}, {"true", 0},  {"\"-7\"", -7}, {"\"\"", 0},      {"{}", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChatMessage::numFrom(json(c.value)), c.expected) << c.value;

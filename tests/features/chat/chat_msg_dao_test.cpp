@@ -20,8 +20,8 @@ namespace {
 
 constexpr qint64 kStart = 1'700'000'000'000;
 
-ChatMessage message(const QString& id, const QString& chat, qint64 time, const QString& body = "hi",
-                    qint64 inOrOut = 0, qint64 state = 0)
+ChatMessage message(const QString& id, const QString& chat, qint64 time, const QString& body = "hi", qint64 inOrOut = 0,
+                    qint64 state = 0)
 {
     ChatMessage m;
     m.messageId = id;
@@ -168,7 +168,7 @@ TEST_F(ChatMsgDaoTest, ConversationList)
     roomMsg.chatType = 1;
     save({
         message("b1", "bob", 100, "hi", 0, 1),
-        message("b2", "bob", 200, "", 0, 1),   // no body: neither last nor counted
+        message("b2", "bob", 200, "", 0, 1), // no body: neither last nor counted
         message("b3", "bob", 150, "yo", 0, 1),
         message("c1", "carol", 300, "hey", 0, 0),
         message("c2", "carol", 400, "me", 1, 1), // outgoing last: title is the name
@@ -248,8 +248,8 @@ TEST_F(ChatMsgDaoTest, ConversationListOnlyReadsTheAccountsRows)
 TEST_F(ChatMsgDaoTest, IdPagesForTheOfflineSync)
 {
     open(dao);
-    save({message("1", "bob", 100), message("2", "bob", 200), message("local-3", "bob", 300),
-          message("4", "bob", 400), message("5", "carol", 500)});
+    save({message("1", "bob", 100), message("2", "bob", 200), message("local-3", "bob", 300), message("4", "bob", 400),
+          message("5", "carol", 500)});
     EXPECT_EQ(runTask(dao.getMsgIDs(100)), (ChatMsgIdPage{"2,4,5", 500}));
     EXPECT_EQ(runTask(dao.getMsgIdsDesc(100)), (ChatMsgIdPage{"5,4,2", 200}));
     EXPECT_EQ(runTask(dao.getMsgIDs(500)), ChatMsgIdPage{});
@@ -356,8 +356,13 @@ TEST_F(ChatMsgDaoTest, QueuedItemsSurviveARestart)
         ChatMediaQueue queue({&dao, &uploader, &sender, &host, &network, [] { return AppPrefs::username(); }});
         queue.start();
         settle(queue);
-        ChatPendingItem item{.id = "p1", .chatName = "bob", .msgType = 7, .localPath = picture.fileName(),
-                             .fileName = "p1.jpg", .nextAttemptAt = kStart, .createTime = kStart};
+        ChatPendingItem item{.id = "p1",
+                             .chatName = "bob",
+                             .msgType = 7,
+                             .localPath = picture.fileName(),
+                             .fileName = "p1.jpg",
+                             .nextAttemptAt = kStart,
+                             .createTime = kStart};
         ASSERT_TRUE(runVoidTask(queue.enqueue(item)));
         settle(queue); // fails once: counted
         clock.advance(10'000);
@@ -392,11 +397,11 @@ QList<Conversation> plainConversations(const Database& db, const QString& who)
     const QVariantList account = {who};
     const QList<QVariantMap> groups = *runTask(db.query(newest + QStringLiteral(" ORDER BY last_time DESC"), account));
     const QVariantList twice = {who, who};
-    const QList<QVariantMap> rows = *runTask(db.query(
-        QStringLiteral("SELECT m.* FROM chat_msg m JOIN (%1) g ON m.chat_name = g.chat_name AND "
-                       "m.create_time = g.last_time WHERE m.whos = ? AND m.msg IS NOT NULL AND m.msg <> ''")
-            .arg(newest),
-        twice));
+    const QList<QVariantMap> rows = *runTask(
+        db.query(QStringLiteral("SELECT m.* FROM chat_msg m JOIN (%1) g ON m.chat_name = g.chat_name AND "
+                                "m.create_time = g.last_time WHERE m.whos = ? AND m.msg IS NOT NULL AND m.msg <> ''")
+                     .arg(newest),
+                 twice));
     QMap<QString, ChatMessage> last;
     for (const QVariantMap& row : rows)
         last.insert(row.value("chat_name").toString(), ChatMessage::fromDb(row));

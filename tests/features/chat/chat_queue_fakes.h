@@ -136,8 +136,7 @@ public:
     PauseGate pause;
 
     bool isConnected() const override { return connected; }
-    QCoro::Task<> sendMessage(QString body, QString chatName, qint64 msgType, QString messageId,
-                              bool isGroup) override
+    QCoro::Task<> sendMessage(QString body, QString chatName, qint64 msgType, QString messageId, bool isGroup) override
     {
         co_await pause.pass();
         if (failSends)

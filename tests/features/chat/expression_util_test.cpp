@@ -54,12 +54,9 @@ TEST(ExpressionsTest, FragmentPatternsFindHalfDeletedTokensOnly)
         const char* unclosed;   // match of the unclosed pattern, or null
     };
     const QList<Case> cases = {
-        {"[EXP/aa_keai]", nullptr, nullptr},
-        {"hi [EXP/aa_keai][EXP/ep_pray]", nullptr, nullptr},
-        {"hi [EXP/aa_ke", nullptr, "[EXP/aa_ke"},
-        {"EXP/aa_keai] rest", "EXP/aa_keai]", nullptr},
-        {"xEXP/aa_keai]", "EXP/aa_keai]", nullptr},
-        {"[EXP/aa_keai tail", nullptr, "[EXP/aa_keai"},
+        {"[EXP/aa_keai]", nullptr, nullptr},        {"hi [EXP/aa_keai][EXP/ep_pray]", nullptr, nullptr},
+        {"hi [EXP/aa_ke", nullptr, "[EXP/aa_ke"},   {"EXP/aa_keai] rest", "EXP/aa_keai]", nullptr},
+        {"xEXP/aa_keai]", "EXP/aa_keai]", nullptr}, {"[EXP/aa_keai tail", nullptr, "[EXP/aa_keai"},
     };
     for (const Case& c : cases) {
         const auto head = brokenHeadExpressionPattern().match(QString::fromUtf8(c.text));

@@ -166,8 +166,7 @@ TEST(ChatEndToEnd, TwoMembers)
     std::unique_ptr<XmppService> service = XmppServiceFactory::create();
     ChatController alice(chatMemberDeps(service.get()));
     ASSERT_TRUE(runVoidTask(alice.ensureStarted()));
-    ASSERT_TRUE(waitUntil([&] { return alice.connected(); }, kPeerWaitMs))
-        << prosody.logText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return alice.connected(); }, kPeerWaitMs)) << prosody.logText().toStdString();
 
     auto storedOut = [&](const QString& body) { return findBody(*runTask(alice.messagesOf("bob")), body, 1); };
     auto sendToBob = [&](const QString& body) {
@@ -198,8 +197,8 @@ TEST(ChatEndToEnd, TwoMembers)
 
     // Both ways: bob answers the ping.
     sendToBob("ping:1");
-    ASSERT_TRUE(waitUntil(
-        [&] { return findBody(*runTask(alice.messagesOf("bob")), "pong:1", 0).has_value(); }, kPeerWaitMs));
+    ASSERT_TRUE(
+        waitUntil([&] { return findBody(*runTask(alice.messagesOf("bob")), "pong:1", 0).has_value(); }, kPeerWaitMs));
 
     // The delivery check finds the message on the server.
     const qint64 pingAt = storedOut("ping:1")->createTime;
@@ -237,8 +236,7 @@ TEST(ChatEndToEnd, TwoMembers)
     EXPECT_EQ(away->chatName, "alice");
     ASSERT_TRUE(findBody(bobRows, "ping:1", 0));
     EXPECT_EQ(findBody(bobRows, "ping:1", 0)->createTime, aliceSent[1].createTime);
-    EXPECT_EQ(std::count_if(bobRows.begin(), bobRows.end(), [](const ChatMessage& m) { return m.msg == "ping:2"; }),
-              1);
+    EXPECT_EQ(std::count_if(bobRows.begin(), bobRows.end(), [](const ChatMessage& m) { return m.msg == "ping:2"; }), 1);
     // The resend carries its own time: bob's row is the resent copy.
     EXPECT_GT(findBody(bobRows, "ping:2", 0)->createTime, lost.createTime);
     EXPECT_TRUE(findBody(bobRows, "pong:1", 1));

@@ -1,7 +1,7 @@
 // Reliability against real peers: alice sends 1,000 texts to bob while Prosody is restarted 10 times and the
-// network drops 10 times (a loopback relay in front of Prosody, which both clients use, closes every connection). Nothing may be lost
-// or stored twice, every row must end sent or failed, and every failed one must go out on its retry. Not timed:
-// the figures are printed for the record.
+// network drops 10 times (a loopback relay in front of Prosody, which both clients use, closes every connection).
+// Nothing may be lost or stored twice, every row must end sent or failed, and every failed one must go out on its
+// retry. Not timed: the figures are printed for the record.
 
 #include "core/storage/database_factory.h"
 #include "features/chat/chat_controller.h"
@@ -68,15 +68,12 @@ private:
         while (QTcpSocket* client = m_server.nextPendingConnection()) {
             auto* upstream = new QTcpSocket(client);
             m_pairs.push_back({client, upstream});
-            QObject::connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] {
-                upstream->write(client->readAll());
-            });
-            QObject::connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] {
-                client->write(upstream->readAll());
-            });
-            QObject::connect(upstream, &QTcpSocket::connected, client, [client, upstream] {
-                upstream->write(client->readAll());
-            });
+            QObject::connect(client, &QTcpSocket::readyRead, upstream,
+                             [client, upstream] { upstream->write(client->readAll()); });
+            QObject::connect(upstream, &QTcpSocket::readyRead, client,
+                             [client, upstream] { client->write(upstream->readAll()); });
+            QObject::connect(upstream, &QTcpSocket::connected, client,
+                             [client, upstream] { upstream->write(client->readAll()); });
             QObject::connect(upstream, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
             QObject::connect(client, &QTcpSocket::disconnected, client, [client] { client->deleteLater(); });
             upstream->connectToHost(m_targetHost, m_port);

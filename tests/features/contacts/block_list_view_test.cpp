@@ -64,7 +64,8 @@ TEST_F(BlockListViewTest, RowsLetterAvatarAndUnblockingTheLastName)
     ASSERT_TRUE(shown(QStringLiteral("unblockConfirm")));
     EXPECT_TRUE(shown(QStringLiteral("unblockCancel")));
     EXPECT_FALSE(harness.grabTo(QStringLiteral("block-list-confirm")).isEmpty());
-    ASSERT_TRUE(harness.clickItem(QmlHarness::findInTree(harness.window()->contentItem(), QStringLiteral("unblockConfirm"))));
+    ASSERT_TRUE(
+        harness.clickItem(QmlHarness::findInTree(harness.window()->contentItem(), QStringLiteral("unblockConfirm"))));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("blockListEmpty")); }));
     harness.settle();
     EXPECT_EQ(unblocked, QStringList{"amy"});

@@ -38,24 +38,23 @@ TEST_P(ContactApiResult, OnlyTrueOrTheTextTrueGivesRecords)
     EXPECT_EQ(ContactApi::readFriends(answer(c.answer), "me").size(), c.friends);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Results, ContactApiResult,
-    ::testing::Values(ResultCase{"true", R"({"result":true,"friends":"a§b"})", 2},
-                      ResultCase{"textTrue", R"({"result":"true","friends":"a§b"})", 2},
-                      ResultCase{"false", R"({"result":false,"friends":"a§b"})", 0},
-                      ResultCase{"textFalse", R"({"result":"false","friends":"a§b"})", 0},
-                      ResultCase{"no", R"({"result":"no","friends":"a§b"})", 0},
-                      ResultCase{"absent", R"({"friends":"a§b"})", 0},
-                      ResultCase{"noLeadingList", R"({"result":"true","friend_names":"A§B"})", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Results, ContactApiResult,
+                         ::testing::Values(ResultCase{"true", R"({"result":true,"friends":"a§b"})", 2},
+                                           ResultCase{"textTrue", R"({"result":"true","friends":"a§b"})", 2},
+                                           ResultCase{"false", R"({"result":false,"friends":"a§b"})", 0},
+                                           ResultCase{"textFalse", R"({"result":"false","friends":"a§b"})", 0},
+                                           ResultCase{"no", R"({"result":"no","friends":"a§b"})", 0},
+                                           ResultCase{"absent", R"({"friends":"a§b"})", 0},
+                                           ResultCase{"noLeadingList", R"({"result":"true","friend_names":"A§B"})", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ContactApiFriends, ShortListsTakeTheirFallbacksAndLongOnesAreCut)
 {
-    const QList<Friend> friends = ContactApi::readFriends(
-        answer(R"({"result":"true","friends":"ann§bob§cy","friend_ids":"1§2","usernames":"me",
+    const QList<Friend> friends =
+        ContactApi::readFriends(answer(R"({"result":"true","friends":"ann§bob§cy","friend_ids":"1§2","usernames":"me",
                    "friend_names":"Ann§§C§extra","hide_friends":" 1 §x§+2","see_abos":"-3§1.5",
                    "create_times":"t1§t2§t3§t4"})"),
-        "owner");
+                                "owner");
     ASSERT_EQ(friends.size(), 3);
     EXPECT_EQ(friends[0].friendId, "1");
     EXPECT_EQ(friends[0].username, "me");
@@ -142,9 +141,8 @@ TEST(ContactApiQuery, SendsTypeAndTheMemberAndReadsTheAnswer)
     StandinServer server;
     account.setAccount(QStringLiteral("a b&c"));
     ASSERT_TRUE(runVoidTask(AppPrefs::setValue(QString::fromLatin1(AppPrefs::kServerHost), server.host())));
-    server.onServlet(QStringLiteral("user"), [](const StandinRequest&) {
-        return StandinReply::json(R"({"result":"true","friends":"x"})");
-    });
+    server.onServlet(QStringLiteral("user"),
+                     [](const StandinRequest&) { return StandinReply::json(R"({"result":"true","friends":"x"})"); });
     const auto friends = runTask(ContactApi::instance().getFriendsFromServer());
     ASSERT_TRUE(friends);
     ASSERT_EQ(friends->size(), 1);

@@ -56,15 +56,20 @@ struct ContactControllerTest : ::testing::Test {
         run(AppPrefs::setValue(QString::fromLatin1(AppPrefs::kServerHost), server.host()));
         community.addMember(QStringLiteral("bob"), QStringLiteral("Bobby"), QStringLiteral("/a/bob.jpg"));
         community.addMember(QStringLiteral("carol"), QStringLiteral("  Carol C "), QStringLiteral("null"));
-        community.addFriend({QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("f1")});
+        community.addFriend(
+            {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("f1")});
         community.addFriend({QStringLiteral("alice"), QStringLiteral("carol"), QString(), QStringLiteral("f2")});
         community.addFriend(
             {QStringLiteral("alice"), QStringLiteral("dave"), QStringLiteral("Dave"), QStringLiteral("f3"), 1});
-        community.addRoom({QStringLiteral("hall"), QStringLiteral("Great Hall"), QStringLiteral("hall@center.localhost"),
+        community.addRoom({QStringLiteral("hall"),
+                           QStringLiteral("Great Hall"),
+                           QStringLiteral("hall@center.localhost"),
                            {QStringLiteral("alice"), QStringLiteral("bob")}});
-        community.addRoom({QStringLiteral("team"), QString(), QStringLiteral("team@group.localhost"),
-                           {QStringLiteral("alice")}});
-        community.addRoom({QStringLiteral("odd"), QStringLiteral("Odd"), QStringLiteral("odd@elsewhere.localhost"),
+        community.addRoom(
+            {QStringLiteral("team"), QString(), QStringLiteral("team@group.localhost"), {QStringLiteral("alice")}});
+        community.addRoom({QStringLiteral("odd"),
+                           QStringLiteral("Odd"),
+                           QStringLiteral("odd@elsewhere.localhost"),
                            {QStringLiteral("alice")}});
         community.serve(server);
         run(dao.open());

@@ -152,11 +152,14 @@ TEST(ContactRecordsTest, IntegerColumnsReadLeniently)
         QVariant value;
         qint64 expected;
     };
-    const QList<Case> cases = {{QVariant(QStringLiteral(" 1 ")), 1}, {QVariant(QStringLiteral("x")), 0},
-                               {QVariant(), 0},                      {QVariant(2.9), 2},
+    const QList<Case> cases = {{QVariant(QStringLiteral(" 1 ")), 1},
+                               {QVariant(QStringLiteral("x")), 0},
+                               {QVariant(), 0},
+                               {QVariant(2.9), 2},
                                {QVariant(true), 1}};
     for (const Case& c : cases) {
-        const Room r = Room::fromDb({{QStringLiteral("close_chat"), c.value}, {QStringLiteral("roomName"), QVariant()}});
+        const Room r =
+            Room::fromDb({{QStringLiteral("close_chat"), c.value}, {QStringLiteral("roomName"), QVariant()}});
         EXPECT_EQ(r.closeChat, c.expected) << c.value.toString().toStdString();
         EXPECT_TRUE(r.roomName.isEmpty());
         const Friend f = Friend::fromDb({{QStringLiteral("hide_friend"), c.value}});

@@ -44,9 +44,12 @@ TEST(ReportFallbackProsody, TheAdministratorsAccountReceivesTheRecordTheServerRe
     QObject::connect(&admins, &XmppService::messages, [&](const XmppChatMessage& m) { received << m; });
     spawn(alice.connect(), "alice");
     spawn(admins.connect(), "admins");
-    ASSERT_TRUE(waitUntil([&] {
-        return alice.state() == XmppConnectionState::connected && admins.state() == XmppConnectionState::connected;
-    }, 15000)) << prosody.logText().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return alice.state() == XmppConnectionState::connected && admins.state() == XmppConnectionState::connected;
+        },
+        15000))
+        << prosody.logText().toStdString();
 
     ReportService service(ReportServiceDeps{[&alice](QString body, QString to) -> QCoro::Task<> {
         co_await alice.sendMessage(std::move(body), std::move(to));

@@ -35,10 +35,10 @@ TEST_P(ReportRecordText, LinesInOrderEachEndingWithALineFeed)
 {
     const RecordCase& c = GetParam();
     const QString head = QStringLiteral("时间: 2026-03-05T14:07:09.250\n操作人: alice\n对象用户: bob\n");
-    const QString text = ReportService::recordText(QString::fromUtf8(c.type), QDateTime::fromMSecsSinceEpoch(reportMoment()),
-                                                   QStringLiteral("alice"), QStringLiteral("bob"),
-                                                   QString::fromUtf8(c.reason), QString::fromUtf8(c.message));
-    const QString marker = QString::fromUtf8(c.type) == "report" ? QStringLiteral("【用户举报】\n")
+    const QString text = ReportService::recordText(
+        QString::fromUtf8(c.type), QDateTime::fromMSecsSinceEpoch(reportMoment()), QStringLiteral("alice"),
+        QStringLiteral("bob"), QString::fromUtf8(c.reason), QString::fromUtf8(c.message));
+    const QString marker = QString::fromUtf8(c.type) == "report"  ? QStringLiteral("【用户举报】\n")
                            : QString::fromUtf8(c.type) == "block" ? QStringLiteral("【拉黑事件】\n")
                                                                   : QStringLiteral("【解除拉黑】\n");
     EXPECT_EQ(text, marker + head + QString::fromUtf8(c.lastLines));
@@ -46,13 +46,12 @@ TEST_P(ReportRecordText, LinesInOrderEachEndingWithALineFeed)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReportRecordText,
-    ::testing::Values(
-        RecordCase{"reportWithMessage", "report", "Spam or scam", "  buy <b>now</b> & win \n",
-                   "原因: Spam or scam\n消息内容: buy <b>now</b> & win\n"},
-        RecordCase{"reportBlankMessage", "report", "垃圾广告或诈骗", " \t ", "原因: 垃圾广告或诈骗\n"},
-        RecordCase{"reportNoMessage", "report", "其他", "", "原因: 其他\n"},
-        RecordCase{"block", "block", "", "", "操作: 拉黑（其内容已从我的界面即时移除）\n"},
-        RecordCase{"unblock", "unblock", "", "", "操作: 解除拉黑\n"}),
+    ::testing::Values(RecordCase{"reportWithMessage", "report", "Spam or scam", "  buy <b>now</b> & win \n",
+                                 "原因: Spam or scam\n消息内容: buy <b>now</b> & win\n"},
+                      RecordCase{"reportBlankMessage", "report", "垃圾广告或诈骗", " \t ", "原因: 垃圾广告或诈骗\n"},
+                      RecordCase{"reportNoMessage", "report", "其他", "", "原因: 其他\n"},
+                      RecordCase{"block", "block", "", "", "操作: 拉黑（其内容已从我的界面即时移除）\n"},
+                      RecordCase{"unblock", "unblock", "", "", "操作: 解除拉黑\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ReportServiceTest : ::testing::Test {

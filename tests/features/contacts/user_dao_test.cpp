@@ -121,7 +121,8 @@ TEST_F(UserDaoTest, UpgradesEveryOlderVersionKeepingEveryRow)
     for (const auto& t : UserPerm::texts())
         permColumns << QLatin1String(t.key) + " TEXT DEFAULT ''";
     const QString permV3 = "CREATE TABLE user_perm (" + permColumns.join(", ") + ")";
-    const QString permV4 = "CREATE TABLE user_perm (" + permColumns.join(", ") + ", can_change_server INTEGER DEFAULT 0)";
+    const QString permV4 =
+        "CREATE TABLE user_perm (" + permColumns.join(", ") + ", can_change_server INTEGER DEFAULT 0)";
     const QString userRow = "INSERT INTO user (username, nickname, score) VALUES ('old', 'Old', 3)";
     const QString permRow = "INSERT INTO user_perm (username, see_user) VALUES ('old', 'x,y')";
 

@@ -62,22 +62,42 @@ TEST_F(LoginTest, OutcomesOfTheAccountCheck)
 {
     const QByteArray record = R"("username":"alice","nickname":"Al","avatar":"a.jpg","roleid":3)";
     const std::vector<Outcome> table = {
-        {"success", StandinReply::json("{\"result\":\"success\"," + record + "}"), true, Status::Success, {}, false,
+        {"success",
+         StandinReply::json("{\"result\":\"success\"," + record + "}"),
+         true,
+         Status::Success,
+         {},
+         false,
          false},
-        {"success as TvJson", StandinReply::text("{result§:success§§username§:alice§§roleid§:3}"), true,
-         Status::Success, {}, false, false},
-        {"success but locked", StandinReply::json("{\"result\":\"success\",\"locked\":1," + record + "}"), false,
-         Status::Error, {}, false, true},
-        {"locked as text", StandinReply::json(R"({"result":"pwd_error","locked":"1"})"), false, Status::Error, {},
-         false, true},
+        {"success as TvJson",
+         StandinReply::text("{result§:success§§username§:alice§§roleid§:3}"),
+         true,
+         Status::Success,
+         {},
+         false,
+         false},
+        {"success but locked",
+         StandinReply::json("{\"result\":\"success\",\"locked\":1," + record + "}"),
+         false,
+         Status::Error,
+         {},
+         false,
+         true},
+        {"locked as text",
+         StandinReply::json(R"({"result":"pwd_error","locked":"1"})"),
+         false,
+         Status::Error,
+         {},
+         false,
+         true},
         {"locked not a number", StandinReply::json(R"({"result":"pwd_error","locked":"1x"})"), false, Status::Error,
          "Wrong password", false, false},
         {"unknown account", StandinReply::json(R"({"result":"mobile_error"})"), false, Status::Error,
          "Account Not Found", true, false},
         {"fail", StandinReply::json(R"({"result":"fail"})"), false, Status::Error, "Login failed, please retry later",
          false, false},
-        {"no result", StandinReply::json(R"({"now_time":1})"), false, Status::Error,
-         "Login failed, please retry later", false, false},
+        {"no result", StandinReply::json(R"({"now_time":1})"), false, Status::Error, "Login failed, please retry later",
+         false, false},
         {"other letter case", StandinReply::json(R"({"result":"Success","username":"alice"})"), false, Status::Error,
          "Login failed (Success)", false, false},
         {"result not text", StandinReply::json(R"({"result":7})"), false, Status::Error, "Login failed (7)", false,
@@ -86,8 +106,8 @@ TEST_F(LoginTest, OutcomesOfTheAccountCheck)
          Status::Error, "Login failed, please retry later", false, false},
         {"user name leaving the data folder", StandinReply::json(R"({"result":"success","username":"../alice"})"),
          false, Status::Error, "Login failed, please retry later", false, false},
-        {"html page", StandinReply::bytes("<html><body>Bad gateway</body></html>", "text/html"), false,
-         Status::Error, "Login failed, please retry later", false, false},
+        {"html page", StandinReply::bytes("<html><body>Bad gateway</body></html>", "text/html"), false, Status::Error,
+         "Login failed, please retry later", false, false},
     };
     for (const Outcome& row : table) {
         SCOPED_TRACE(row.name);
@@ -120,7 +140,8 @@ TEST_F(LoginTest, TransportFailuresShowTheNetworkError)
 
 TEST_F(LoginTest, SendsTheAccountCheckAndStoresTheAccount)
 {
-    answer(StandinReply::json(R"({"result":"success","username":"alice","nickname":"Al","avatar":"a.jpg","roleid":10})"));
+    answer(
+        StandinReply::json(R"({"result":"success","username":"alice","nickname":"Al","avatar":"a.jpg","roleid":10})"));
     ASSERT_TRUE(run("5550100", " ", "86"));
     const StandinRequest request = server.lastRequest();
     EXPECT_EQ(request.formValue("type"), "checkAccount");

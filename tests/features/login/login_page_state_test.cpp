@@ -92,8 +92,8 @@ TEST_F(LoginPageTest, Banner)
         bool otherLogin, locked;
         QString expected;
     };
-    for (const Row& row : std::vector<Row>{{false, false, ""}, {true, false, otherText}, {false, true, lockedText},
-                                           {true, true, lockedText}}) {
+    for (const Row& row : std::vector<Row>{
+             {false, false, ""}, {true, false, otherText}, {false, true, lockedText}, {true, true, lockedText}}) {
         auto state = makePage(row.otherLogin, row.locked);
         EXPECT_EQ(state->bannerText(), row.expected) << row.otherLogin << row.locked;
     }
@@ -127,7 +127,11 @@ TEST_F(LoginPageTest, OutcomesOnThePage)
     const std::vector<Row> table = {
         {"success", kAlice, {}, {"/"}, false, ""},
         {"wrong password", R"({"result":"pwd_error"})", {"Wrong password"}, {}, false, ""},
-        {"locked", R"({"result":"success","locked":"1","username":"alice"})", {}, {}, false,
+        {"locked",
+         R"({"result":"success","locked":"1","username":"alice"})",
+         {},
+         {},
+         false,
          "Your account has been locked, please contact the administrator"},
         {"unknown account", R"({"result":"mobile_error"})", {}, {}, true, ""},
     };

@@ -23,8 +23,12 @@ struct ShellFixture {
     {
         MainShellServices s;
         s.checkUpdate = [this](QQuickItem*) { calls << QStringLiteral("checkUpdate"); };
-        s.account = [] { return ShellAccount{QStringLiteral("+86"), QStringLiteral("138"), QStringLiteral("pw"), QStringLiteral("res")}; };
-        s.checkAccount = [this](QString account, QString password, QString resource) -> QCoro::Task<AccountCheckAnswer> {
+        s.account = [] {
+            return ShellAccount{QStringLiteral("+86"), QStringLiteral("138"), QStringLiteral("pw"),
+                                QStringLiteral("res")};
+        };
+        s.checkAccount = [this](QString account, QString password,
+                                QString resource) -> QCoro::Task<AccountCheckAnswer> {
             calls << QStringLiteral("checkAccount %1 %2 %3").arg(account, password, resource);
             co_return answer;
         };
@@ -52,7 +56,9 @@ struct ShellFixture {
             calls << QStringLiteral("startChat");
             co_return;
         };
-        s.setVideoTabVisible = [this](bool v) { calls << (v ? QStringLiteral("videoVisible true") : QStringLiteral("videoVisible false")); };
+        s.setVideoTabVisible = [this](bool v) {
+            calls << (v ? QStringLiteral("videoVisible true") : QStringLiteral("videoVisible false"));
+        };
         s.navigate = [this](const QString& l) { calls << QStringLiteral("navigate ") + l; };
         s.logToFile = [this](const QString& l) { calls << QStringLiteral("log ") + l; };
         return s;
@@ -111,9 +117,9 @@ TEST(MainShellStateTest, TabSelectionTellsTheFeedRecountsOnChatAndRefreshesPermi
     f.unread = 7;
     shell.selectTab(1);
     settle();
-    EXPECT_EQ(f.calls, (QStringList{"videoVisible false", "refreshSelfPerm 3000", "videoVisible true",
-                                    "refreshSelfPerm 3000", "videoVisible true", "videoVisible false",
-                                    "unreadCount", "refreshSelfPerm 3000"}));
+    EXPECT_EQ(f.calls,
+              (QStringList{"videoVisible false", "refreshSelfPerm 3000", "videoVisible true", "refreshSelfPerm 3000",
+                           "videoVisible true", "videoVisible false", "unreadCount", "refreshSelfPerm 3000"}));
     EXPECT_EQ(shell.currentIndex(), 1);
     EXPECT_EQ(shell.unreadCount(), 7);
     EXPECT_EQ(shell.tabs().at(1).toMap().value(QStringLiteral("badge")).toString(), QStringLiteral("7"));

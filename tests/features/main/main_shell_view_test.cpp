@@ -36,7 +36,9 @@ protected:
         // The shell's and the root view's reach outside, recorded instead of calling the server.
         AppWiring wiring = AppWiring::forApp();
         MainShellServices& services = wiring.shell;
-        services.checkUpdate = [this](QQuickItem* shell) { outside << QStringLiteral("checkUpdate ") + (shell ? shell->objectName() : QString()); };
+        services.checkUpdate = [this](QQuickItem* shell) {
+            outside << QStringLiteral("checkUpdate ") + (shell ? shell->objectName() : QString());
+        };
         services.checkAccount = [this](QString, QString, QString) -> QCoro::Task<AccountCheckAnswer> {
             outside << QStringLiteral("checkAccount");
             co_return AccountCheckAnswer{QStringLiteral("success"), 0};
@@ -136,7 +138,8 @@ TEST_F(RootViewFixture, ALoggedInMemberSeesTheShellInBothLanguages)
         EXPECT_EQ(item(desktop ? QStringLiteral("bottomTabBar") : QStringLiteral("desktopRail")), nullptr);
         EXPECT_EQ(state->tabs().at(2).toMap().value(QStringLiteral("label")).toString(),
                   english ? QStringLiteral("ABO") : QStringLiteral("个人管理"));
-        look(QStringLiteral("shell-%1-%2").arg(BuildVariant::layoutVariant(), english ? QStringLiteral("en") : QStringLiteral("zh")));
+        look(QStringLiteral("shell-%1-%2")
+                 .arg(BuildVariant::layoutVariant(), english ? QStringLiteral("en") : QStringLiteral("zh")));
         harness.reset();
     }
 }
@@ -185,8 +188,8 @@ TEST_F(RootViewFixture, TheDesktopChatTabOpensConversationsInItsOwnPane)
     QQuickItem* chat = item(QStringLiteral("desktop-chat-alice"));
     ASSERT_NE(chat, nullptr);
     // Member details from the embedded chat stay inside the pane, the list still beside them.
-    QQuickItem* details = PageNavigation::instance().openPanePage(chat, QStringLiteral("UserInfoPage"),
-                                                                  {{QStringLiteral("username"), QStringLiteral("alice")}});
+    QQuickItem* details = PageNavigation::instance().openPanePage(
+        chat, QStringLiteral("UserInfoPage"), {{QStringLiteral("username"), QStringLiteral("alice")}});
     ASSERT_NE(details, nullptr);
     waitForTransitions(item(QStringLiteral("desktopPaneNavigator")));
     EXPECT_TRUE(details->isVisible());
@@ -219,8 +222,7 @@ TEST_F(RootViewFixture, ALoginElsewhereMovesToTheLoginPageOnce)
     // The app's log-out leads to the login page; the guard of the page then lowers the flag after its frame.
     ASSERT_TRUE(waitUntil([&] {
         clock.advance(0);
-        return AppRouter::instance().location() == QStringLiteral("/login?otherLogin=1") &&
-            !chat->kickedByOtherLogin();
+        return AppRouter::instance().location() == QStringLiteral("/login?otherLogin=1") && !chat->kickedByOtherLogin();
     }));
     harness->settle();
     EXPECT_EQ(moves, 1);
@@ -236,7 +238,8 @@ TEST_F(RootViewFixture, ALoginElsewhereMovesToTheLoginPageOnce)
 TEST_F(RootViewFixture, TheShellChecksForAnUpdateAndRunsItsStartStepsOnceThoughTheWindowChanges)
 {
     start(true);
-    EXPECT_EQ(outside, (QStringList{"root refreshSelfPerm", "checkUpdate mainShell", "checkAccount", "migrateDatabases"}));
+    EXPECT_EQ(outside,
+              (QStringList{"root refreshSelfPerm", "checkUpdate mainShell", "checkAccount", "migrateDatabases"}));
     outside.clear();
     harness->window()->resize(700, 600);
     harness->settle();

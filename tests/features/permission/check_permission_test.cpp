@@ -160,13 +160,10 @@ TEST_F(PermissionTest, ChatRules)
         bool member, singleChat, admin;
     };
     const std::vector<Row> table = {
-        {"unknown_group", true, true, true},
-        {"open_group", true, true, true},
+        {"unknown_group", true, true, true},  {"open_group", true, true, true},
         {"closed_group", false, false, true}, // "me " is not "me"
-        {"closed_center", true, true, true},
-        {"friend", true, true, true},
-        {"talker", true, true, true},
-        {"stranger", false, true, true},
+        {"closed_center", true, true, true},  {"friend", true, true, true},
+        {"talker", true, true, true},         {"stranger", false, true, true},
         {"shut", false, false, true},
     };
     auto column = [&](bool Row::*expected, const char* who) {
@@ -221,8 +218,8 @@ TEST_F(PermissionTest, SeeRules)
     };
     auto column = [&](bool Row::*expected, const char* who) {
         for (const Row& row : table) {
-            SCOPED_TRACE(std::string(who) + ": " + row.chat.toStdString() + "/" + row.user.toStdString() + "/"
-                         + row.plate.toStdString());
+            SCOPED_TRACE(std::string(who) + ": " + row.chat.toStdString() + "/" + row.user.toStdString() + "/" +
+                         row.plate.toStdString());
             EXPECT_EQ(ask(CheckPermission::checkCanSee(row.chat, row.user, row.plate)), row.*expected);
         }
     };

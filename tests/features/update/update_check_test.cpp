@@ -25,9 +25,9 @@ const QString kChinaManifest = QStringLiteral("/download/version_brisloe.xml");
 
 QByteArray manifest(const QByteArray& winVersion, const QByteArray& open, const QByteArray& gray)
 {
-    return "<?xml version=\"1.0\"?>\n<update>\n  <version_apk>2.0.1</version_apk>\n  <version_win>" + winVersion
-           + "</version_win>\n  <open_updata_win>" + open + "</open_updata_win>\n  <user_updata_win>" + gray
-           + "</user_updata_win>\n  <en_descr_win>Fixes</en_descr_win>\n</update>\n";
+    return "<?xml version=\"1.0\"?>\n<update>\n  <version_apk>2.0.1</version_apk>\n  <version_win>" + winVersion +
+           "</version_win>\n  <open_updata_win>" + open + "</open_updata_win>\n  <user_updata_win>" + gray +
+           "</user_updata_win>\n  <en_descr_win>Fixes</en_descr_win>\n</update>\n";
 }
 
 // The preference store stays on the last test's folder, and later tests of the program (a language change) still
@@ -95,8 +95,9 @@ TEST_F(UpdateCheckTest, AMemberOnTheGrayListIsOfferedTheNewerBuildFromTheChinaHo
     EXPECT_EQ(info->en_descr_win, QStringLiteral("Fixes"));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.lastRequest().port, AppConfig::filesPort());
-    EXPECT_EQ(logLines(), (QStringList{QStringLiteral("[Update] xml status=200 len=%1").arg(xml.size()),
-                                       "[Update] platform=win server=1.0.5 local=1.0.4 open=false gray=zed, ann ,bob me=ann"}));
+    EXPECT_EQ(logLines(),
+              (QStringList{QStringLiteral("[Update] xml status=200 len=%1").arg(xml.size()),
+                           "[Update] platform=win server=1.0.5 local=1.0.4 open=false gray=zed, ann ,bob me=ann"}));
 }
 
 TEST_F(UpdateCheckTest, OverseasMembersReadTheManifestFromTheRootOfTheDownloadHost)
@@ -122,8 +123,8 @@ TEST_F(UpdateCheckTest, DecisionsThatOfferNothing)
          "[Update] skip: server not newer (server=1.0.4 local=1.0.4)"},
         {"older server", manifest("1.0.3", "true", ""), "1.0.4", "ann",
          "[Update] skip: server not newer (server=1.0.3 local=1.0.4)"},
-        {"no Windows version", "<update><version_apk>2.0</version_apk><version_ios>3.1</version_ios></update>",
-         "1.0.4", "ann", "[Update] skip: platform version tag empty (apk=2.0 ios=3.1 win=)"},
+        {"no Windows version", "<update><version_apk>2.0</version_apk><version_ios>3.1</version_ios></update>", "1.0.4",
+         "ann", "[Update] skip: platform version tag empty (apk=2.0 ios=3.1 win=)"},
         {"an HTML page", "<html><body>Welcome to nginx!</body></html>", "1.0.4", "ann",
          "[Update] skip: platform version tag empty (apk= ios= win=)"},
         {"open flag in capitals and not listed", manifest("1.0.5", "TRUE", "zed"), "1.0.4", "ann",
@@ -209,7 +210,8 @@ Rectangle {
     ASSERT_TRUE(waitUntil([&] { return harness.find("updateDialog") != nullptr; }));
     QPointer<QQuickItem> dialog = harness.find("updateDialog");
     EXPECT_EQ(dialog->parentItem(), shell);
-    EXPECT_EQ(harness.find("updateDialogDescription")->property("text").toString(), QStringLiteral("发现新版本，请及时升级！"));
+    EXPECT_EQ(harness.find("updateDialogDescription")->property("text").toString(),
+              QStringLiteral("发现新版本，请及时升级！"));
 
     // A shell that is gone before the answer gets nothing, and nothing fails.
     auto* gone = new QQuickItem;

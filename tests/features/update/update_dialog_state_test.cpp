@@ -29,7 +29,8 @@ protected:
     std::unique_ptr<UpdateDialogState> makeState(UpdateInfo info, bool english = false, bool china = true)
     {
         language.set(english ? QStringLiteral("en") : QStringLiteral("zh"));
-        return std::make_unique<UpdateDialogState>(std::move(info), UpdateDialogState::Setup{china, &platform, temp.path()});
+        return std::make_unique<UpdateDialogState>(std::move(info),
+                                                   UpdateDialogState::Setup{china, &platform, temp.path()});
     }
     LanguageScope language;
 

@@ -74,7 +74,8 @@ TEST_F(UpdateInstallerTest, AcceptsASignedInstallerAboveFiveMiBStartsItSilentlyA
     EXPECT_EQ(platform.checkedContent, body);
     // Started from the very path that was checked, inside a folder of its own that only this user may enter.
     EXPECT_EQ(platform.startedProgram, platform.checkedPaths.first());
-    EXPECT_EQ(platform.startedArguments, (QStringList{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/LAUNCHAFTER=1"}));
+    EXPECT_EQ(platform.startedArguments,
+              (QStringList{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/LAUNCHAFTER=1"}));
     EXPECT_EQ(platform.exitCode, 0);
     const QFileInfo started(platform.startedProgram);
     EXPECT_TRUE(started.exists());
@@ -118,15 +119,15 @@ TEST_P(RefusedInstaller, StartsNothingAndLeavesNoFileBehind)
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusedInstaller,
-    ::testing::Values(RefusedCase{"exactly_five_mib_twice", kFiveMiB, true, false, false, 2, 0},
-                      RefusedCase{"small_file_twice", 1000, true, false, false, 2, 0},
-                      RefusedCase{"empty_body_twice", 0, true, false, false, 2, 0},
-                      RefusedCase{"unsigned_is_deleted", kFiveMiB + 1, false, false, false, 1, 1},
-                      RefusedCase{"another_publisher_is_deleted", kFiveMiB + 1, true, false, true, 1, 1},
-                      RefusedCase{"trust_check_fails", kFiveMiB + 1, true, true, false, 1, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedInstaller,
+                         ::testing::Values(RefusedCase{"exactly_five_mib_twice", kFiveMiB, true, false, false, 2, 0},
+                                           RefusedCase{"small_file_twice", 1000, true, false, false, 2, 0},
+                                           RefusedCase{"empty_body_twice", 0, true, false, false, 2, 0},
+                                           RefusedCase{"unsigned_is_deleted", kFiveMiB + 1, false, false, false, 1, 1},
+                                           RefusedCase{"another_publisher_is_deleted", kFiveMiB + 1, true, false, true,
+                                                       1, 1},
+                                           RefusedCase{"trust_check_fails", kFiveMiB + 1, true, true, false, 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateInstallerTest, ADownloadCutShortIsDiscardedAndTheSecondAttemptIsInstalled)
 {

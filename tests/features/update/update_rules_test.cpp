@@ -25,26 +25,26 @@ TEST_P(ManifestParse, ReadsTheWindowsVersion)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ManifestParse,
-    ::testing::Values(
-        ParseCase{"plain", "<root><version_win>1.0.5</version_win></root>", "1.0.5"},
-        ParseCase{"trimmed across lines", "<version_win>\n  1.0.5 \t\n</version_win>", "1.0.5"},
-        ParseCase{"missing tag", "<root><version_apk>2.0</version_apk></root>", ""},
-        ParseCase{"empty text", "", ""},
-        ParseCase{"garbage", "\x01\x02 <<<>>> </version_win> <version_win", ""},
-        ParseCase{"html page", "<html><body><h1>404 Not Found</h1></body></html>", ""},
-        ParseCase{"attributes make it empty", "<version_win lang=\"x\">1.0.5</version_win>", ""},
-        ParseCase{"nested markup makes it empty", "<version_win><b>1.0.5</b></version_win>", ""},
-        ParseCase{"cdata is not interpreted", "<version_win><![CDATA[1.0.5]]></version_win>", ""},
-        ParseCase{"entities are kept", "<version_win>1&amp;2</version_win>", "1&amp;2"},
-        ParseCase{"first usable place wins", "<version_win><b/></version_win><version_win>2.0</version_win>", "2.0"},
-        ParseCase{"first of two", "<version_win>1.1</version_win><version_win>1.2</version_win>", "1.1"},
-        ParseCase{"commented out element", "<!-- <version_win>9.9</version_win> -->", ""},
-        ParseCase{"commented out first, real second",
-                  "<!--\n<version_win>9.9</version_win>\n--><version_win>1.2</version_win>", "1.2"},
-        ParseCase{"comment inside the element", "<version_win>1.<!-- beta -->3</version_win>", "1.3"},
-        ParseCase{"unclosed comment stays", "<version_win>1.4</version_win><!-- never closed", "1.4"},
-        ParseCase{"a longer tag name is another tag", "<version_win2>1.0</version_win2>", ""},
-        ParseCase{"version is not version_win", "<version>3.0</version>", ""}),
+    ::testing::Values(ParseCase{"plain", "<root><version_win>1.0.5</version_win></root>", "1.0.5"},
+                      ParseCase{"trimmed across lines", "<version_win>\n  1.0.5 \t\n</version_win>", "1.0.5"},
+                      ParseCase{"missing tag", "<root><version_apk>2.0</version_apk></root>", ""},
+                      ParseCase{"empty text", "", ""},
+                      ParseCase{"garbage", "\x01\x02 <<<>>> </version_win> <version_win", ""},
+                      ParseCase{"html page", "<html><body><h1>404 Not Found</h1></body></html>", ""},
+                      ParseCase{"attributes make it empty", "<version_win lang=\"x\">1.0.5</version_win>", ""},
+                      ParseCase{"nested markup makes it empty", "<version_win><b>1.0.5</b></version_win>", ""},
+                      ParseCase{"cdata is not interpreted", "<version_win><![CDATA[1.0.5]]></version_win>", ""},
+                      ParseCase{"entities are kept", "<version_win>1&amp;2</version_win>", "1&amp;2"},
+                      ParseCase{"first usable place wins",
+                                "<version_win><b/></version_win><version_win>2.0</version_win>", "2.0"},
+                      ParseCase{"first of two", "<version_win>1.1</version_win><version_win>1.2</version_win>", "1.1"},
+                      ParseCase{"commented out element", "<!-- <version_win>9.9</version_win> -->", ""},
+                      ParseCase{"commented out first, real second",
+                                "<!--\n<version_win>9.9</version_win>\n--><version_win>1.2</version_win>", "1.2"},
+                      ParseCase{"comment inside the element", "<version_win>1.<!-- beta -->3</version_win>", "1.3"},
+                      ParseCase{"unclosed comment stays", "<version_win>1.4</version_win><!-- never closed", "1.4"},
+                      ParseCase{"a longer tag name is another tag", "<version_win2>1.0</version_win2>", ""},
+                      ParseCase{"version is not version_win", "<version>3.0</version>", ""}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)
@@ -97,12 +97,16 @@ TEST(ManifestParseTest, ReadsEveryUsedTagOfAFullManifest)
 TEST(VersionTest, NormalizeVersion)
 {
     const std::vector<std::pair<QString, QString>> cases = {
-        {"1.0.04", "1.0.4"}, {"01.002.3", "1.2.3"}, {"1.0.0", "1.0.0"}, {"0.00", "0.0"},
-        {"007", "007"},        // one part: unchanged
-        {"", ""},              // no part: unchanged
+        {"1.0.04", "1.0.4"},
+        {"01.002.3", "1.2.3"},
+        {"1.0.0", "1.0.0"},
+        {"0.00", "0.0"},
+        {"007", "007"},         // one part: unchanged
+        {"", ""},               // no part: unchanged
         {"1.0.4+2", "1.0.4+2"}, // a part that is not an integer: unchanged
         {"1.0.", "1.0."},       // an empty part: unchanged
-        {"1.-2", "1.-2"},       {" 1.2", " 1.2"},
+        {"1.-2", "1.-2"},
+        {" 1.2", " 1.2"},
         {"1.000000000000000000000000007", "1.7"}, // no overflow on long parts
     };
     for (const auto& [in, out] : cases)
@@ -117,12 +121,12 @@ TEST(VersionTest, IsVersionNewer)
         bool newer;
     };
     const Case cases[] = {
-        {"1.1", "1.0.9", true},      {"1.0.10", "1.0.9", true},   {"1.0.9", "1.0.10", false},
-        {"1.0", "1.0.0", false},     {"1.0.0", "1.0", false},     {"1.0.1", "1.0", true},
-        {"2.0-beta", "1.9", true},   {"1.0.4", "1.0.4", false},   {"1.0.4", "1.0.04", false},
-        {"", "1.0", false},          {"1.0", "", true},           {"x.y", "0.0", false},
-        {"1.a", "1.0", false},       {"10", "9", true},           {"99999999999999999999.0", "1.0", true},
-        {"1.0.0.1", "1.0", true},    {"0.9", "1", false},
+        {"1.1", "1.0.9", true},    {"1.0.10", "1.0.9", true}, {"1.0.9", "1.0.10", false},
+        {"1.0", "1.0.0", false},   {"1.0.0", "1.0", false},   {"1.0.1", "1.0", true},
+        {"2.0-beta", "1.9", true}, {"1.0.4", "1.0.4", false}, {"1.0.4", "1.0.04", false},
+        {"", "1.0", false},        {"1.0", "", true},         {"x.y", "0.0", false},
+        {"1.a", "1.0", false},     {"10", "9", true},         {"99999999999999999999.0", "1.0", true},
+        {"1.0.0.1", "1.0", true},  {"0.9", "1", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UpdateService::isVersionNewer(QString::fromLatin1(c.server), QString::fromLatin1(c.local)), c.newer)
@@ -189,8 +193,8 @@ TEST(InstallerUrlTest, WindowsUpgradeUrl)
         {"http://d.example:8080/app/v2/a.apk?x=1#f", "", "http://d.example/app/v2/Marlowfen.exe"},
         {"https://d.example/a.apk", "", "https://d.example/Marlowfen.exe"},
         {"https://d.example/folder/", "", "https://d.example/folder/Marlowfen.exe"},
-        {"http://d.example", "", ""},  // no path
-        {"", "", ""},                  // nothing at all
+        {"http://d.example", "", ""},      // no path
+        {"", "", ""},                      // nothing at all
         {"http://exa mple/a.apk", "", ""}, // not a URL
     };
     for (const Case& c : cases)

@@ -30,7 +30,8 @@ protected:
     void settle()
     {
         bool reached = false;
-        QMetaObject::invokeMethod(&m_transport, [&reached] { reached = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_transport, [&reached] { reached = true; }, Qt::QueuedConnection);
         ASSERT_TRUE(waitUntil([&reached] { return reached; }));
     }
 
@@ -87,7 +88,8 @@ TEST_F(IoSocketTransportTest, MalformedBytesBecomeReplacementCharacters)
 {
     m_transport.receive(QByteArray("<body>a\xff\xfe") + "b</body>");
     settle();
-    EXPECT_EQ(elements, QStringList{QString::fromUtf8("<body>a\xef\xbf\xbd\xef\xbf\xbd" "b</body>")});
+    EXPECT_EQ(elements, QStringList{QString::fromUtf8("<body>a\xef\xbf\xbd\xef\xbf\xbd"
+                                                      "b</body>")});
 }
 
 TEST_F(IoSocketTransportTest, ChunkWithOneStanzaAndHalfTheNext)

@@ -54,8 +54,14 @@ protected:
         XmppSettings::setShared(XmppSettings{});
     }
 
-    bool waitState(State s) { return waitUntil([&] { return service->state() == s; }); }
-    bool waitConnections(int n) { return waitUntil([&] { return server->connectionCount() >= n; }); }
+    bool waitState(State s)
+    {
+        return waitUntil([&] { return service->state() == s; });
+    }
+    bool waitConnections(int n)
+    {
+        return waitUntil([&] { return server->connectionCount() >= n; });
+    }
     bool waitReceived(const QString& prefix, int n = 1)
     {
         return waitUntil([&] { return server->receivedMatching(prefix).size() >= n; });
@@ -117,7 +123,8 @@ TEST_P(QuoteStyleTest, LogsInOverTlsAndIsConfirmedByTheEcho)
     EXPECT_EQ(got[0], header);
     EXPECT_EQ(got[1], "<starttls xmlns=\"urn:ietf:params:xml:ns:xmpp-tls\"/>");
     EXPECT_EQ(got[2], header);
-    EXPECT_EQ(got[3], "<auth xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\" mechanism=\"PLAIN\">AGFsaWNlAHNlY3JldA==</auth>");
+    EXPECT_EQ(got[3],
+              "<auth xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\" mechanism=\"PLAIN\">AGFsaWNlAHNlY3JldA==</auth>");
     EXPECT_EQ(got[4], header);
     EXPECT_EQ(got[5], "<iq type=\"set\" id=\"bind-1700000000000\"><bind xmlns=\"urn:ietf:params:xml:ns:xmpp-bind\">"
                       "<resource>Merisko-Windows-1600000000000</resource></bind></iq>");
@@ -149,9 +156,9 @@ TEST_P(HandshakeFailureTest, FailsTheAttemptAndReconnectsAfterThreeSeconds)
 
     ASSERT_TRUE(runVoidTask(service->connect()));
     EXPECT_EQ(service->state(), State::failed);
-    EXPECT_TRUE(errorsHave("XMPP connect failed: " + GetParam().error) || waitUntil([&] {
-        return errorsHave("XMPP connect failed: " + GetParam().error);
-    })) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errorsHave("XMPP connect failed: " + GetParam().error) ||
+                waitUntil([&] { return errorsHave("XMPP connect failed: " + GetParam().error); }))
+        << errors.join('\n').toStdString();
     EXPECT_TRUE(logHas("XMPP connect failed: " + GetParam().error));
     EXPECT_EQ(!server->auths().isEmpty(), GetParam().passwordSent);
     for (const auto& auth : server->auths())
@@ -179,8 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "TLS negotiation failed", false},
         FailureCase{"SASL failure", [](auto&, auto&, auto& account) { account.setPassword("wrong"); },
                     "SASL authentication failed: <failure", true},
-        FailureCase{"bind error", [](auto& s, auto&, auto&) { s.bindError = true; }, "resource bind failed: <iq",
-                    true},
+        FailureCase{"bind error", [](auto& s, auto&, auto&) { s.bindError = true; }, "resource bind failed: <iq", true},
         FailureCase{"too many stanzas during the handshake",
                     [](auto& s, auto& settings, auto&) {
                         settings.handshakeHeldStanzas = 8;
@@ -190,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"too much text during the handshake",
                     [](auto& s, auto& settings, auto&) {
                         settings.maxElementChars = 4096;
-                        s.clearAfterFeatures = ("<message><body>" + QString(1500, 'x') + "</body></message>").repeated(3);
+                        s.clearAfterFeatures =
+                            ("<message><body>" + QString(1500, 'x') + "</body></message>").repeated(3);
                     },
                     "more than 64 stanzas or 4096 characters held during the handshake", false}));
 
@@ -413,12 +420,13 @@ TEST_F(SocketXmppServiceTest, ReceivesMessagesAndPushesAndAnswersRequests)
     EXPECT_EQ(pushes[1].type, "muc");
     EXPECT_EQ(pushes[1].data.value("roomName"), "g1group");
     const QStringList answers = server->receivedMatching("<iq type=").mid(1); // after the bind request
-    EXPECT_EQ(answers, (QStringList{"<iq type=\"result\" id=\"p1\"/>", "<iq type=\"result\" id=\"p2\" to=\"localhost\"/>",
-                                    "<iq type=\"error\" id=\"p3\" to=\"mallory@localhost/x\"><error type=\"cancel\">"
-                                    "<service-unavailable xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>",
-                                    "<iq type=\"result\" id=\"ping1\" to=\"localhost\"/>",
-                                    "<iq type=\"error\" id=\"v1\" to=\"localhost\"><error type=\"cancel\">"
-                                    "<service-unavailable xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>"}));
+    EXPECT_EQ(answers,
+              (QStringList{"<iq type=\"result\" id=\"p1\"/>", "<iq type=\"result\" id=\"p2\" to=\"localhost\"/>",
+                           "<iq type=\"error\" id=\"p3\" to=\"mallory@localhost/x\"><error type=\"cancel\">"
+                           "<service-unavailable xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>",
+                           "<iq type=\"result\" id=\"ping1\" to=\"localhost\"/>",
+                           "<iq type=\"error\" id=\"v1\" to=\"localhost\"><error type=\"cancel\">"
+                           "<service-unavailable xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>"}));
     EXPECT_TRUE(logHas("[XMPP] push from another sender dropped: iq len="));
     EXPECT_FALSE(logHas("x &amp; y"));
 }
@@ -441,10 +449,11 @@ class ClearTextTest : public SocketXmppServiceTest, public ::testing::WithParamI
 
 TEST_P(ClearTextTest, StanzasWrittenBeforeTlsAreNeverDispatched)
 {
-    server->script().*GetParam().where = "<message from='bob@localhost/x' id='c1'><body>clear</body></message>"
-                                         "<iq type='set' id='c2'><push type='OtherLogin'/></iq>"
-                                         "<presence from='alice@localhost/x'/>"
-                                         "<message from='bob@localhost/x' id='c3'><stream:error/><body>b</body></message>";
+    server->script().*GetParam().where =
+        "<message from='bob@localhost/x' id='c1'><body>clear</body></message>"
+        "<iq type='set' id='c2'><push type='OtherLogin'/></iq>"
+        "<presence from='alice@localhost/x'/>"
+        "<message from='bob@localhost/x' id='c3'><stream:error/><body>b</body></message>";
     server->script().echoPresence = false;
     ASSERT_TRUE(runVoidTask(service->connect()));
     ASSERT_TRUE(waitReceived("<presence/>"));
@@ -461,9 +470,10 @@ TEST_P(ClearTextTest, StanzasWrittenBeforeTlsAreNeverDispatched)
     EXPECT_EQ(messages[0].id, "t1");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ClearTextTest,
-                         ::testing::Values(ClearTextCase{"after the features", &StandinXmppServer::Script::clearAfterFeatures},
-                                           ClearTextCase{"behind proceed", &StandinXmppServer::Script::clearAfterProceed}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClearTextTest,
+    ::testing::Values(ClearTextCase{"after the features", &StandinXmppServer::Script::clearAfterFeatures},
+                      ClearTextCase{"behind proceed", &StandinXmppServer::Script::clearAfterProceed}));
 
 TEST_F(SocketXmppServiceTest, StanzasInClearAfterAFailedUpgradeAreNotDispatched)
 {
@@ -485,8 +495,9 @@ TEST_F(SocketXmppServiceTest, StanzasInClearAfterAFailedUpgradeAreNotDispatched)
 TEST_F(SocketXmppServiceTest, PushWithMarkupCharactersInItsValuesIsDeliveredAndTheStreamGoesOn)
 {
     loginConfirmed();
-    server->send(QString::fromUtf8("<iq type='set' id='p1'><push type='TTD_Todo' jsonStr='{title§:A -> B \"x\"}'/></iq>"
-                                   "<iq type='set' id='p2'><push type=\"TTD_Team\" jsonStr=\"{title§:Tom's list}\"/></iq>"));
+    server->send(
+        QString::fromUtf8("<iq type='set' id='p1'><push type='TTD_Todo' jsonStr='{title§:A -> B \"x\"}'/></iq>"
+                          "<iq type='set' id='p2'><push type=\"TTD_Team\" jsonStr=\"{title§:Tom's list}\"/></iq>"));
     ASSERT_TRUE(waitUntil([&] { return pushes.size() == 2; }));
     EXPECT_EQ(pushes[0].data.value("jsonStr"), QString::fromUtf8("{title§:A -> B \"x\"}"));
     EXPECT_EQ(pushes[1].data.value("jsonStr"), QString::fromUtf8("{title§:Tom's list}"));

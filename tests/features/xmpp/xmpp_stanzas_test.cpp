@@ -9,24 +9,23 @@ namespace {
 
 TEST(MessageStanzaTest, WritesTheExactStanza)
 {
-    const QString stanza =
-        XmppStanzas::message(QStringLiteral("a & <b> \"c\""), QStringLiteral("bob\"x@localhost"), false,
-                             QStringLiteral("1700000000123"), 1, 1'700'000'000'999);
-    EXPECT_EQ(stanza,
-              "<message to=\"bob&quot;x@localhost\" id=\"1700000000123\" type=\"chat\">"
-              "<body>a &amp; &lt;b&gt; \"c\"</body>"
-              "<TIME xmlns=\"urn:xmpp:time\"><ts>1700000000</ts></TIME>"
-              "<extension xmlns=\"com.xml.extension\"><local_id>1700000000123</local_id>"
-              "<offline_id>1700000000123</offline_id><msgType>1</msgType>"
-              "<create_time>1700000000999</create_time><edit_time>1700000000999</edit_time></extension>"
-              "</message>");
+    const QString stanza = XmppStanzas::message(QStringLiteral("a & <b> \"c\""), QStringLiteral("bob\"x@localhost"),
+                                                false, QStringLiteral("1700000000123"), 1, 1'700'000'000'999);
+    EXPECT_EQ(stanza, "<message to=\"bob&quot;x@localhost\" id=\"1700000000123\" type=\"chat\">"
+                      "<body>a &amp; &lt;b&gt; \"c\"</body>"
+                      "<TIME xmlns=\"urn:xmpp:time\"><ts>1700000000</ts></TIME>"
+                      "<extension xmlns=\"com.xml.extension\"><local_id>1700000000123</local_id>"
+                      "<offline_id>1700000000123</offline_id><msgType>1</msgType>"
+                      "<create_time>1700000000999</create_time><edit_time>1700000000999</edit_time></extension>"
+                      "</message>");
     EXPECT_TRUE(XmppStanzas::message("x", "room@group.localhost", true, "5", 8, 0).contains("type=\"groupchat\""));
 }
 
 TEST(MessageStanzaTest, CharactersXmlDoesNotAllowAreWrittenAsReplacement)
 {
-    const QString stanza = XmppStanzas::message(QString::fromUtf16(u"a\u0001b"), QString::fromUtf16(u"bob\u0002@localhost"), false,
-                                                QString::fromUtf16(u"7\u0003"), 1, 0);
+    const QString stanza =
+        XmppStanzas::message(QString::fromUtf16(u"a\u0001b"), QString::fromUtf16(u"bob\u0002@localhost"), false,
+                             QString::fromUtf16(u"7\u0003"), 1, 0);
     EXPECT_TRUE(stanza.contains(QString::fromUtf16(u"<body>a\uFFFDb</body>"))) << stanza.toStdString();
     EXPECT_TRUE(stanza.contains(QString::fromUtf16(u"to=\"bob\uFFFD@localhost\" id=\"7\uFFFD\"")));
     EXPECT_TRUE(stanza.contains(QString::fromUtf16(u"<local_id>7\uFFFD</local_id>")));
@@ -67,8 +66,9 @@ TEST(MessageExtentTest, ParsesLenientlyAndBuildsInOrder)
                   "<extension><msgType>abc</msgType><create_time></create_time><local_id a='1'>L</local_id>"
                   "<edit_time>12</edit_time></extension>")),
               (MessageExtentData{"L", "", 0, 0, 12}));
-    EXPECT_EQ(MessageExtentXml::parse(QStringLiteral("<extension><local_id note='a>b'>L</local_id></extension>")).localId,
-              "L");
+    EXPECT_EQ(
+        MessageExtentXml::parse(QStringLiteral("<extension><local_id note='a>b'>L</local_id></extension>")).localId,
+        "L");
     EXPECT_EQ(MessageExtentXml::build(1, 2, "a&b", 3, "o"),
               "<extension xmlns=\"com.xml.extension\"><local_id>a&amp;b</local_id><offline_id>o</offline_id>"
               "<msgType>3</msgType><create_time>1</create_time><edit_time>2</edit_time></extension>");
@@ -76,8 +76,8 @@ TEST(MessageExtentTest, ParsesLenientlyAndBuildsInOrder)
 
 TEST(PushTest, ReadsPushAndMucElements)
 {
-    const auto push = XmppStanzas::readPush(QStringLiteral(
-        "<iq type='set' id='p1'><push xmlns='x' type='TTD_Todo' jsonStr='{&quot;id&quot;:1}'/></iq>"));
+    const auto push = XmppStanzas::readPush(
+        QStringLiteral("<iq type='set' id='p1'><push xmlns='x' type='TTD_Todo' jsonStr='{&quot;id&quot;:1}'/></iq>"));
     ASSERT_TRUE(push);
     EXPECT_EQ(push->type, "TTD_Todo");
     EXPECT_EQ(push->data.value("jsonStr"), "{\"id\":1}");

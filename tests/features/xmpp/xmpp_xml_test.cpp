@@ -33,8 +33,7 @@ const QString kMessage = QStringLiteral(
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitterTest,
     ::testing::Values(
-        SplitCase{"empty", "", std::nullopt, ""},
-        SplitCase{"blanks only are used up", "   \n ", std::nullopt, ""},
+        SplitCase{"empty", "", std::nullopt, ""}, SplitCase{"blanks only are used up", "   \n ", std::nullopt, ""},
         SplitCase{"self closing presence", "<presence from='a'/><iq", QString("<presence from='a'/>"), "<iq"},
         SplitCase{"element with self closing inner tag", kMessage + "<pres", kMessage, "<pres"},
         SplitCase{"incomplete element waits", "<message><body>hi</body>", std::nullopt, "<message><body>hi</body>"},
@@ -45,17 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
                   QString("<stream:features><bind/></stream:features>"), ""},
         SplitCase{"declaration alone publishes nothing", "<?xml version='1.0'?>", std::nullopt, ""},
         SplitCase{"text before the first tag is dropped", "junk <a>x</a>", QString("<a>x</a>"), ""},
-        SplitCase{"any end tag at depth one ends the element", "<a><b></b></c>tail", QString("<a><b></b></c>"),
-                  "tail"},
+        SplitCase{"any end tag at depth one ends the element", "<a><b></b></c>tail", QString("<a><b></b></c>"), "tail"},
         SplitCase{"closing stream tag stops the splitter", "</stream:stream><a/>", std::nullopt,
                   "</stream:stream><a/>"},
         SplitCase{"stray end tag stops the splitter", "</message><a/>", std::nullopt, "</message><a/>"},
         SplitCase{"comment at the front is passed over", "<!-- hi --><a/>", QString("<a/>"), ""},
         SplitCase{"processing instruction is passed over", "<?pi x?> <a/>", QString("<a/>"), ""},
-        SplitCase{"comment inside holding a tag is not counted", "<a><!-- <b> --></a>",
-                  QString("<a><!-- <b> --></a>"), ""},
-        SplitCase{"CDATA inside is passed over", "<a><![CDATA[</a>]]></a>", QString("<a><![CDATA[</a>]]></a>"),
+        SplitCase{"comment inside holding a tag is not counted", "<a><!-- <b> --></a>", QString("<a><!-- <b> --></a>"),
                   ""},
+        SplitCase{"CDATA inside is passed over", "<a><![CDATA[</a>]]></a>", QString("<a><![CDATA[</a>]]></a>"), ""},
         SplitCase{"unicode text is kept", QString::fromUtf8("<body>你好 😀</body>"),
                   QString::fromUtf8("<body>你好 😀</body>"), ""},
         SplitCase{"blank keep-alives between stanzas", "  <a/>  ", QString("<a/>"), "  "}));
@@ -110,24 +107,24 @@ TEST_P(TextTest, ReadsTextWithEntitiesResolved)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextTest,
-    ::testing::Values(TextCase{"plain", "<m><body>hello</body></m>", "body", "hello"},
-                      TextCase{"predefined entities", "<m><body>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;</body></m>",
-                               "body", "a & b <c> \"d\" 'e'"},
-                      TextCase{"numeric references", "<m><body>&#65;&#x42;&#x1F600;</body></m>", "body",
-                               QString::fromUtf8("AB😀")},
-                      TextCase{"double escaping is resolved once", "<m><body>&amp;lt;</body></m>", "body", "&lt;"},
-                      TextCase{"unknown or broken references stay", "<m><body>&nbsp; &#xD800; &#0; &#; & x</body></m>",
-                               "body", "&nbsp; &#xD800; &#0; &#; & x"},
-                      TextCase{"out of range reference stays", "<m><body>&#x110000;&#99999999999;</body></m>", "body",
-                               "&#x110000;&#99999999999;"},
-                      TextCase{"self closing is empty", "<m><body/></m>", "body", ""},
-                      TextCase{"missing is empty", "<m/>", "body", ""},
-                      TextCase{"ts anywhere", "<m><TIME xmlns='urn:xmpp:time'><ts>1700</ts></TIME></m>", "ts",
-                               "1700"}));
+    ::testing::Values(
+        TextCase{"plain", "<m><body>hello</body></m>", "body", "hello"},
+        TextCase{"predefined entities", "<m><body>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;</body></m>", "body",
+                 "a & b <c> \"d\" 'e'"},
+        TextCase{"numeric references", "<m><body>&#65;&#x42;&#x1F600;</body></m>", "body", QString::fromUtf8("AB😀")},
+        TextCase{"double escaping is resolved once", "<m><body>&amp;lt;</body></m>", "body", "&lt;"},
+        TextCase{"unknown or broken references stay", "<m><body>&nbsp; &#xD800; &#0; &#; & x</body></m>", "body",
+                 "&nbsp; &#xD800; &#0; &#; & x"},
+        TextCase{"out of range reference stays", "<m><body>&#x110000;&#99999999999;</body></m>", "body",
+                 "&#x110000;&#99999999999;"},
+        TextCase{"self closing is empty", "<m><body/></m>", "body", ""},
+        TextCase{"missing is empty", "<m/>", "body", ""},
+        TextCase{"ts anywhere", "<m><TIME xmlns='urn:xmpp:time'><ts>1700</ts></TIME></m>", "ts", "1700"}));
 
 TEST(ReaderTest, AttrReadsTheFirstTagUpToTheOpeningQuote)
 {
-    const QString s = QStringLiteral("<presence to='x id=9' from=\"a@localhost/r\"><x type='sub' id='inner'/></presence>");
+    const QString s =
+        QStringLiteral("<presence to='x id=9' from=\"a@localhost/r\"><x type='sub' id='inner'/></presence>");
     EXPECT_EQ(xmlAttr(s, u"from"), "a@localhost/r");
     EXPECT_EQ(xmlAttr(s, u"type"), "");
     EXPECT_EQ(xmlAttr(s, u"id"), "");
@@ -153,7 +150,8 @@ class QuoteTest : public ::testing::TestWithParam<QuoteCase> {};
 TEST_P(QuoteTest, SplitterAndReadersSkipQuotedValues)
 {
     const QuoteCase& c = GetParam();
-    EXPECT_EQ(xmlTakeElement(c.stanza + "<next/>"), std::make_pair(std::optional<QString>(c.stanza), QString("<next/>")));
+    EXPECT_EQ(xmlTakeElement(c.stanza + "<next/>"),
+              std::make_pair(std::optional<QString>(c.stanza), QString("<next/>")));
     const std::optional<QString> element = xmlElement(c.stanza, c.element);
     ASSERT_TRUE(element);
     EXPECT_EQ(xmlAttr(*element, c.attr), c.value);
@@ -168,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"gt in a double-quoted value", "<iq><push type=\"TTD_Todo\" jsonStr=\"a>b\"/></iq>", "push",
                   "jsonStr", "a>b"},
         QuoteCase{"apostrophe inside double quotes",
-                  QString::fromUtf8("<iq><push type='TTD_Team' jsonStr=\"{title§:Tom's list§§id§:7}\"/></iq>"),
-                  "push", "jsonStr", QString::fromUtf8("{title§:Tom's list§§id§:7}")},
+                  QString::fromUtf8("<iq><push type='TTD_Team' jsonStr=\"{title§:Tom's list§§id§:7}\"/></iq>"), "push",
+                  "jsonStr", QString::fromUtf8("{title§:Tom's list§§id§:7}")},
         QuoteCase{"double quotes and gt inside single quotes", "<iq><push type='x' jsonStr='say \"hi\" > bye'/></iq>",
                   "push", "jsonStr", "say \"hi\" > bye"},
         QuoteCase{"room names with both quotes", "<iq><muc roomName='a \"b\" > c' naturalName=\"it's > ok\"/></iq>",
@@ -189,7 +187,10 @@ TEST(SplitterResumeTest, ElementFedOneCharacterAtATimeIsTakenWhenComplete)
     const QStringList stanzas{
         QString::fromUtf8("<iq type='set'><push type='TTD_Todo' jsonStr='{title§:A -> B}'/></iq>"),
         "<message id=\"a'>\"><body>x</body><!-- <c> --><![CDATA[</message>]]><e/></message>",
-        "<?xml version='1.0'?>", "<!-- note > -->", "<a\n  b = 'c>'\n/>", "</stream:stream>"};
+        "<?xml version='1.0'?>",
+        "<!-- note > -->",
+        "<a\n  b = 'c>'\n/>",
+        "</stream:stream>"};
     const QList<XmlTake::Kind> kinds{XmlTake::Kind::Element, XmlTake::Kind::Element, XmlTake::Kind::Skipped,
                                      XmlTake::Kind::Skipped, XmlTake::Kind::Element, XmlTake::Kind::StreamEnd};
     for (qsizetype i = 0; i < stanzas.size(); ++i) {
@@ -207,8 +208,8 @@ TEST(SplitterResumeTest, ElementFedOneCharacterAtATimeIsTakenWhenComplete)
 
 TEST(EscapeTest, CharactersXmlDoesNotAllowAreWrittenAsReplacement)
 {
-    const QString bad = QString::fromUtf16(u"a\u0001b") + QChar(0xFFFE) + QChar(0xFFFF) + QChar(0xD800) + QChar(u'c') + QChar(0xDC00) +
-                        QChar(0x1F) + QChar(0);
+    const QString bad = QString::fromUtf16(u"a\u0001b") + QChar(0xFFFE) + QChar(0xFFFF) + QChar(0xD800) + QChar(u'c') +
+                        QChar(0xDC00) + QChar(0x1F) + QChar(0);
     const QString fffd = QString(QChar::ReplacementCharacter);
     EXPECT_EQ(xmlSanitize(bad), "a" + fffd + "b" + fffd + fffd + fffd + "c" + fffd + fffd + fffd);
     const QString fine = QString::fromUtf8("tab\tlf\ncr\r 😀 \uE000 \uFFFD");

@@ -35,7 +35,10 @@ struct Member {
     {
         return waitUntil([&] { return service->state() == State::connected; }, ms);
     }
-    bool waitMessages(int n) { return waitUntil([&] { return messages.size() >= n; }, 10000); }
+    bool waitMessages(int n)
+    {
+        return waitUntil([&] { return messages.size() >= n; }, 10000);
+    }
 };
 
 TEST(ProsodyInteropTest, LogsInExchangesMessagesAndReconnectsAfterARestart)
@@ -79,7 +82,8 @@ TEST(ProsodyInteropTest, LogsInExchangesMessagesAndReconnectsAfterARestart)
     ASSERT_TRUE(bob.messages[0].extension);
     EXPECT_TRUE(bob.messages[0].extension->contains("<local_id>101</local_id>"));
 
-    ASSERT_TRUE(runVoidTask(bob.service->sendMessage("hello alice", XmppUtils::buildToJid("alice"), {false, "102", 1})));
+    ASSERT_TRUE(
+        runVoidTask(bob.service->sendMessage("hello alice", XmppUtils::buildToJid("alice"), {false, "102", 1})));
     ASSERT_TRUE(alice.waitMessages(1));
     EXPECT_EQ(alice.messages[0].body, "hello alice");
     EXPECT_EQ(XmppUtils::bareName(alice.messages[0].from), "bob");
@@ -137,7 +141,8 @@ TEST(ProsodyInteropTest, BodyWithACharacterXmlDoesNotAllowIsDeliveredWithAReplac
     ASSERT_TRUE(alice.waitConnected()) << log.join('\n').toStdString();
     ASSERT_TRUE(bob.waitConnected()) << log.join('\n').toStdString();
 
-    ASSERT_TRUE(runVoidTask(alice.service->sendMessage(QString::fromUtf16(u"a\u0001b"), XmppUtils::buildToJid("bob"), {false, "201", 1})));
+    ASSERT_TRUE(runVoidTask(
+        alice.service->sendMessage(QString::fromUtf16(u"a\u0001b"), XmppUtils::buildToJid("bob"), {false, "201", 1})));
     ASSERT_TRUE(runVoidTask(alice.service->sendMessage("after", XmppUtils::buildToJid("bob"), {false, "202", 1})));
     ASSERT_TRUE(bob.waitMessages(2)) << prosody.logText().toStdString();
     EXPECT_EQ(bob.messages[0].body, QString::fromUtf16(u"a\uFFFDb"));

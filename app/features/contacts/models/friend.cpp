@@ -2,15 +2,15 @@
 
 #include "core/utils/row_values.h"
 
-
 QVariantMap Friend::toDb() const
 {
     return {
-        {"friend_id", friendId},   {"username", username},   {"friend", friendUser},     {"friend_name", friendName},
-        {"hide_friend", hideFriend}, {"can_chat", canChat},   {"send_video", sendVideo},  {"see_him", seeHim},
-        {"see_goal", seeGoal},     {"see_happy", seeHappy},  {"see_plan", seePlan},      {"see_abo", seeAbo},
-        {"see_result", seeResult}, {"see_wisdom", seeWisdom}, {"ic_note", icNote},        {"inside_note", insideNote},
-        {"close_me", closeMe},     {"create_time", createTime},
+        {"friend_id", friendId},     {"username", username},      {"friend", friendUser},
+        {"friend_name", friendName}, {"hide_friend", hideFriend}, {"can_chat", canChat},
+        {"send_video", sendVideo},   {"see_him", seeHim},         {"see_goal", seeGoal},
+        {"see_happy", seeHappy},     {"see_plan", seePlan},       {"see_abo", seeAbo},
+        {"see_result", seeResult},   {"see_wisdom", seeWisdom},   {"ic_note", icNote},
+        {"inside_note", insideNote}, {"close_me", closeMe},       {"create_time", createTime},
     };
 }
 
@@ -44,4 +44,3 @@ Friend Friend::copyWith(const QString& newFriendName) const
     copy.friendName = newFriendName;
     return copy;
 }
-

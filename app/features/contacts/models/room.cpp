@@ -30,9 +30,9 @@ Room Room::copyWith(const Changes& changes) const
 QVariantMap Room::toDb() const
 {
     return {
-        {"roomName", roomName},   {"chatType", chatType},     {"roomId", roomId},         {"roomJid", roomJid},
-        {"nickname", nickname},   {"avatar", avatar},         {"members", members},       {"manager", manager},
-        {"hide_member", hideMember}, {"close_chat", closeChat}, {"can_chat", canChat},    {"whos", whos},
+        {"roomName", roomName},      {"chatType", chatType},    {"roomId", roomId},    {"roomJid", roomJid},
+        {"nickname", nickname},      {"avatar", avatar},        {"members", members},  {"manager", manager},
+        {"hide_member", hideMember}, {"close_chat", closeChat}, {"can_chat", canChat}, {"whos", whos},
         {"create_time", createTime}, {"edit_time", editTime},
     };
 }
