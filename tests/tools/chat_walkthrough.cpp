@@ -27,6 +27,7 @@
 #include "support/run_task.h"
 #include "support/standin_abo_model.h"
 #include "support/standin_server.h"
+#include "support/walkthrough.h"
 #include "support/wait_until.h"
 
 #include <QCommandLineParser>
@@ -59,20 +60,6 @@ void say(const QString& line)
 {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
-}
-
-QMap<QString, QString> readEnvFile(const QString& path)
-{
-    QMap<QString, QString> out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            out.insert(QString::fromUtf8(line.left(eq)).remove(QStringLiteral("export ")), QString::fromUtf8(line.mid(eq + 1)));
-    }
-    return out;
 }
 
 const Account* accountByMobile(const QString& account)
@@ -125,8 +112,9 @@ int runServer(const QString& dir)
         say(QStringLiteral("the stand-in server could not listen on ") + host);
         return 1;
     }
-    // The members' ABO plates and happiness tests, kept for the run.
+    // The members' ABO plates and happiness tests, kept for the run; alice starts with what abo_walkthrough reads.
     StandinAboModel abo(web);
+    seedAboWalkthrough(abo, QStringLiteral("alice"));
 
     std::map<QString, nlohmann::ordered_json> offline; // addressee -> entries held for the offline sync
     std::map<QString, nlohmann::ordered_json> sent;    // sender -> entries the delivery checks find
