@@ -35,6 +35,7 @@
 #include "support/standin_abo_model.h"
 #include "support/standin_community.h"
 #include "support/standin_server.h"
+#include "support/walkthrough.h"
 #include "support/wait_until.h"
 
 #include <QCommandLineParser>
@@ -70,20 +71,6 @@ void say(const QString& line)
 {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
-}
-
-QMap<QString, QString> readEnvFile(const QString& path)
-{
-    QMap<QString, QString> out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            out.insert(QString::fromUtf8(line.left(eq)).remove(QStringLiteral("export ")), QString::fromUtf8(line.mid(eq + 1)));
-    }
-    return out;
 }
 
 const Account* accountByMobile(const QString& account)
@@ -137,7 +124,7 @@ int runServer(const QString& dir)
         say(QStringLiteral("the stand-in server could not listen on ") + host);
         return 1;
     }
-    // The members' ABO plates and happiness tests, kept for the run.
+    // The members' ABO plates and happiness tests, kept for the run; alice starts with what abo_walkthrough reads.
     StandinAboModel abo(web);
     // alice's friends and rooms; the walk-through's own servlets answer the calls for them from here.
     StandinCommunity community;
@@ -147,7 +134,7 @@ int runServer(const QString& dir)
     community.addFriend({QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("1")});
     community.addFriend({QStringLiteral("alice"), QStringLiteral("carol"), {}, QStringLiteral("2")});
     community.addFriend({QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("3")});
-    community.addRoom({QStringLiteral("walkers"), QStringLiteral("Walkers"), QStringLiteral("walkers@conference.localhost"),
+    community.addRoom({QStringLiteral("walkers_group"), QStringLiteral("Walkers"), QStringLiteral("walkers_group@group.localhost"),
                        {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")}});
     web.onServlet(QStringLiteral("safety"), [](const StandinRequest& r) {
         say(QStringLiteral("[safety] down: 503 for ") + r.formValue(QStringLiteral("type")));
@@ -161,6 +148,7 @@ int runServer(const QString& dir)
     QObject::connect(&admins, &XmppService::messages, [](const XmppChatMessage& m) {
         say(QStringLiteral("[admins] from %1:\n%2").arg(m.from, m.body));
     });
+    seedAboWalkthrough(abo, QStringLiteral("alice"));
 
     std::map<QString, nlohmann::ordered_json> offline; // addressee -> entries held for the offline sync
     std::map<QString, nlohmann::ordered_json> sent;    // sender -> entries the delivery checks find
