@@ -4,18 +4,25 @@
 //       Prosody and the stand-in community server on a loopback address of their own, accounts alice and bob.
 //       Writes D/client.env (the settings the client is started with) and runs until its input closes.
 //   chat_walkthrough member --dir D --user U --peer P [--prefs F] [--data F] [--offline] [--send TEXT]...
-//                           [--expect N]
+//                           [--expect N] [--sync] [--report REASON] [--block]
 //       Signs U in, connects its chat controller, sends the texts to P, waits for their delivery checks and for N
 //       messages from P, prints U's store and leaves. --offline: P is away, so the server holds the texts for P's
-//       offline sync.
+//       offline sync. --sync: first syncs U's friends and rooms (contact.db). --report: reports P with the reason
+//       (the safety servlet is down, so the record goes to the administrators over XMPP). --block: blocks P.
 //
 // The stand-in plays the server's chat store: members report what they sent to /walkthrough/sent, and the store
-// answers the delivery checks and the offline sync from that.
+// answers the delivery checks and the offline sync from that. Friends and rooms come from a seeded community; its
+// safety servlet is down for the run, and the server prints what the administrators' account receives.
 
 #include "core/config/app_config.h"
 #include "core/storage/database_factory.h"
+#include "core/utils/async.h"
 #include "core/utils/tv_json.h"
 #include "features/chat/chat_controller.h"
+#include "features/contacts/contact_controller.h"
+#include "features/contacts/report_service.h"
+#include "features/xmpp/socket_xmpp_service.h"
+#include "features/xmpp/xmpp_memory_account.h"
 #include "features/xmpp/xmpp_service.h"
 #include "features/xmpp/xmpp_service_factory.h"
 #include "features/xmpp/xmpp_settings.h"
@@ -26,7 +33,9 @@
 #include "support/prosody_server.h"
 #include "support/run_task.h"
 #include "support/standin_abo_model.h"
+#include "support/standin_community.h"
 #include "support/standin_server.h"
+#include "support/walkthrough.h"
 #include "support/wait_until.h"
 
 #include <QCommandLineParser>
@@ -54,26 +63,14 @@ struct Account {
     const char* nickname;
 };
 constexpr Account kAccounts[] = {{"alice", "5550101", "alice-pw", "Alice"}, {"bob", "5550102", "bob-pw", "Bob"}};
+// The administrators' account the reports fall back to; the client's default address.
+constexpr const char* kAdminUser = "admin";
+constexpr const char* kAdminPassword = "admin-pw";
 
 void say(const QString& line)
 {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
-}
-
-QMap<QString, QString> readEnvFile(const QString& path)
-{
-    QMap<QString, QString> out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            out.insert(QString::fromUtf8(line.left(eq)).remove(QStringLiteral("export ")),
-                       QString::fromUtf8(line.mid(eq + 1)));
-    }
-    return out;
 }
 
 const Account* accountByMobile(const QString& account)
@@ -116,6 +113,7 @@ int runServer(const QString& dir)
     ProsodyServer::Options options;
     for (const Account& a : kAccounts)
         options.accounts.insert(QString::fromLatin1(a.user), QString::fromLatin1(a.password));
+    options.accounts.insert(QString::fromLatin1(kAdminUser), QString::fromLatin1(kAdminPassword));
     ProsodyServer prosody(host, options);
     if (!prosody.prepare() || !prosody.start()) {
         say(QStringLiteral("prosody: ") + prosody.why());
@@ -126,8 +124,32 @@ int runServer(const QString& dir)
         say(QStringLiteral("the stand-in server could not listen on ") + host);
         return 1;
     }
-    // The members' ABO plates and happiness tests, kept for the run.
+    // The members' ABO plates and happiness tests, kept for the run; alice starts with what abo_walkthrough reads.
     StandinAboModel abo(web);
+    // alice's friends and rooms; the walk-through's own servlets answer the calls for them from here.
+    StandinCommunity community;
+    community.addMember(QStringLiteral("alice"), QStringLiteral("Alice"));
+    community.addMember(QStringLiteral("bob"), QStringLiteral("Bob"));
+    community.addMember(QStringLiteral("carol"), QStringLiteral("Carol"));
+    community.addFriend({QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("1")});
+    community.addFriend({QStringLiteral("alice"), QStringLiteral("carol"), {}, QStringLiteral("2")});
+    community.addFriend({QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("3")});
+    community.addRoom({QStringLiteral("walkers_group"),
+                       QStringLiteral("Walkers"),
+                       QStringLiteral("walkers_group@group.localhost"),
+                       {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")}});
+    web.onServlet(QStringLiteral("safety"), [](const StandinRequest& r) {
+        say(QStringLiteral("[safety] down: 503 for ") + r.formValue(QStringLiteral("type")));
+        return StandinReply::withStatus(503);
+    });
+
+    // The administrators read the reports that fall back to them.
+    SocketXmppService admins(std::make_shared<XmppMemoryAccount>(
+        QString::fromLatin1(kAdminUser), QString::fromLatin1(kAdminPassword), host, 1'600'000'000'009));
+    QObject::connect(&admins, &XmppService::messages, [](const XmppChatMessage& m) {
+        say(QStringLiteral("[admins] from %1:\n%2").arg(m.from, m.body));
+    });
+    seedAboWalkthrough(abo, QStringLiteral("alice"));
 
     std::map<QString, nlohmann::ordered_json> offline; // addressee -> entries held for the offline sync
     std::map<QString, nlohmann::ordered_json> sent;    // sender -> entries the delivery checks find
@@ -135,7 +157,7 @@ int runServer(const QString& dir)
         say(QStringLiteral("[server] %1 :%2%3 %4").arg(r.method).arg(r.port).arg(r.path, requestType(r)));
     });
     web.on(QStringLiteral("/geo"), [](const StandinRequest&) { return jsonReply({{"countryCode", "CN"}}); });
-    web.onServlet(QStringLiteral("user"), [](const StandinRequest& r) {
+    web.onServlet(QStringLiteral("user"), [&community](const StandinRequest& r) {
         const QString type = requestType(r);
         if (type == u"checkAccount") {
             const nlohmann::ordered_json login = TvJson::decode(r.formValue(QStringLiteral("jsonStr")));
@@ -149,12 +171,17 @@ int runServer(const QString& dir)
         if (type == u"getUserFromWeb") {
             if (const Account* a = accountOf(r.queryValue(QStringLiteral("username"))))
                 return jsonReply({{"username", a->user}, {"nickname", a->nickname}, {"roleid", 3}});
+            return StandinReply::json(community.memberAnswer(r.queryValue(QStringLiteral("username"))));
         }
+        if (type == u"getFriends")
+            return StandinReply::json(community.friendsAnswer(r.queryValue(QStringLiteral("username"))));
         return jsonReply(nlohmann::ordered_json::object());
     });
     web.onServlet(QStringLiteral("chat"), [&](const StandinRequest& r) {
         const QString user = r.queryValue(QStringLiteral("username"));
         const QString type = r.queryValue(QStringLiteral("type"));
+        if (type == u"getRoomsFromWeb")
+            return StandinReply::json(community.roomsAnswer(user));
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         if (type == u"getOffLineChats" && r.queryValue(QStringLiteral("msgIDs")).isEmpty() && offline.count(user))
             list = std::exchange(offline[user], nlohmann::ordered_json::array());
@@ -175,6 +202,15 @@ int runServer(const QString& dir)
     web.setFallback([](const StandinRequest&) { return StandinReply::withStatus(404); });
 
     const QString geo = web.filesUrl(QStringLiteral("/geo"));
+    XmppSettings settings;
+    settings.extraCaCertificates = {prosody.certificates().ca};
+    XmppSettings::setShared(settings);
+    spawn(admins.connect(), "admins");
+    if (!waitUntil([&] { return admins.state() == XmppConnectionState::connected; }, 15000)) {
+        say(QStringLiteral("the administrators' account could not connect"));
+        return 1;
+    }
+    const QString admin = QString::fromLatin1(kAdminUser) + QStringLiteral("@localhost");
     QFile env(QDir(dir).filePath(QStringLiteral("client.env")));
     if (!env.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
@@ -183,6 +219,7 @@ int runServer(const QString& dir)
                       << "export MARLOWFEN_DOWNLOAD_HOST=" << host << "\n"
                       << "export MARLOWFEN_GEO_SERVICE_1=" << geo << "\n"
                       << "export MARLOWFEN_GEO_SERVICE_2=" << geo << "\n"
+                      << "export MARLOWFEN_ADMIN_ADDRESS=" << admin << "\n"
                       << "export WALKTHROUGH_CA=" << prosody.certificates().caCertPath << "\n";
     env.close();
     say(QStringLiteral("READY host=") + host);
@@ -197,6 +234,7 @@ int runServer(const QString& dir)
         }
     });
     QCoreApplication::exec();
+    runVoidTask(admins.disconnect());
     prosody.stop();
     return 0;
 }
@@ -263,6 +301,28 @@ int runMember(const QCommandLineParser& args)
     }
     say(user + QStringLiteral(" connected"));
 
+    if (args.isSet(QStringLiteral("sync"))) {
+        ContactController contacts;
+        runVoidTask(contacts.refresh());
+        say(QStringLiteral("contacts synced error=\"%1\"").arg(contacts.error()));
+        for (const ContactGroup& group : contacts.groups())
+            say(QStringLiteral("contacts %1: %2 rows").arg(group.key).arg(group.entries.size()));
+    }
+    if (args.isSet(QStringLiteral("report"))) {
+        ReportService reports(ReportServiceDeps{[&service](QString body, QString to) -> QCoro::Task<> {
+            co_await service->sendMessage(std::move(body), std::move(to));
+        }});
+        runVoidTask(reports.submitReport(args.value(QStringLiteral("report")), peer));
+        say(QStringLiteral("report sent: %1 (report log %2 entries)").arg(peer).arg(AppPrefs::reportLog().size()));
+    }
+    if (args.isSet(QStringLiteral("block"))) {
+        runVoidTask(AppPrefs::addBlockedUser(peer));
+        ReportService reports(ReportServiceDeps{[&service](QString body, QString to) -> QCoro::Task<> {
+            co_await service->sendMessage(std::move(body), std::move(to));
+        }});
+        runVoidTask(reports.notifyBlock(true, peer));
+        say(QStringLiteral("block sent: %1 (blocked: %2)").arg(peer, AppPrefs::blockedUsers().join(QLatin1Char(','))));
+    }
     for (const QString& text : args.values(QStringLiteral("send"))) {
         runVoidTask(chat.sendText(peer, text));
         const QList<ChatMessage> rows = *runTask(chat.messagesOf(peer));
@@ -309,7 +369,10 @@ int main(int argc, char** argv)
                      {QStringLiteral("data"), QStringLiteral("databases folder"), QStringLiteral("folder")},
                      {QStringLiteral("send"), QStringLiteral("a text to send"), QStringLiteral("text")},
                      {QStringLiteral("expect"), QStringLiteral("messages to wait for"), QStringLiteral("n")},
-                     {QStringLiteral("offline"), QStringLiteral("the peer is away")}});
+                     {QStringLiteral("offline"), QStringLiteral("the peer is away")},
+                     {QStringLiteral("sync"), QStringLiteral("sync friends and rooms first")},
+                     {QStringLiteral("report"), QStringLiteral("report the peer"), QStringLiteral("reason")},
+                     {QStringLiteral("block"), QStringLiteral("block the peer")}});
     args.process(app);
     const QString role = args.positionalArguments().value(0);
     if (role == u"server")
