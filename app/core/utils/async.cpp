@@ -1,17 +1,6 @@
 #include "core/utils/async.h"
 
-#include "core/network/api_exception.h"
-#include "core/network/transport_error.h"
-#include "core/storage/db_error.h"
-
 #include <QDebug>
-
-#include <typeinfo>
-
-#if __has_include(<cxxabi.h>)
-#include <cxxabi.h>
-#include <cstdlib>
-#endif
 
 namespace {
 
@@ -49,32 +38,6 @@ QString errorText(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-QString errorKind(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const TransportError& e) {
-        return e.kindName();
-    } catch (const ApiException& e) {
-        const auto* transport = e.causeAs<TransportError>();
-        return transport ? transport->kindName() : QStringLiteral("ApiException");
-    } catch (const DbError& e) {
-        return QStringLiteral("DbError %1").arg(e.code());
-    } catch (const std::exception& e) {
-#if __has_include(<cxxabi.h>)
-        int status = 0;
-        char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-        const QString kind = QString::fromLatin1(status == 0 && name ? name : typeid(e).name());
-        std::free(name);
-        return kind;
-#else
-        return QString::fromLatin1(typeid(e).name());
-#endif
     } catch (...) {
         return QStringLiteral("unknown error");
     }

@@ -24,10 +24,6 @@ void reportEscapedError(const QString& tag, const QString& message);
 // The text of a caught error: what() of a std::exception, "unknown error" for anything else.
 QString errorText(std::exception_ptr error);
 
-// The kind of a caught error, never its message (which may hold a member's data): the transport failure's kind
-// word, the database result code, or the error's type.
-QString errorKind(std::exception_ptr error);
-
 // Runs a step without awaiting it. An error escaping it is never lost: it is reported with the tag.
 void spawn(QCoro::Task<> task, const QString& tag);
 

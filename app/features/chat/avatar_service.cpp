@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/debug_log/log_file.h"
+#include "core/errors/error_kind.h"
 #include "core/network/api_client.h"
 #include "core/state/user_avatar_bus.h"
 #include "core/state/user_score_bus.h"

@@ -1,5 +1,6 @@
 #include "login_controller.h"
 
+#include "core/errors/error_kind.h"
 #include "core/network/api_client.h"
 #include "core/network/api_exception.h"
 #include "core/network/geo_server_selector.h"
