@@ -1,5 +1,7 @@
 #include "core/network/network_probe_io.h"
 
+#include "core/platform/plugin_registry.h"
+
 #include "core/utils/clock.h"
 
 #include <QCoreApplication>
@@ -12,9 +14,9 @@ namespace {
 
 constexpr qint64 kLookupTimeoutMs = 3000;
 
-std::shared_ptr<HostResolver>& currentResolver()
+std::shared_ptr<HostResolver> systemResolver()
 {
-    static std::shared_ptr<HostResolver> resolver = std::make_shared<SystemHostResolver>();
+    static const auto resolver = std::make_shared<SystemHostResolver>();
     return resolver;
 }
 
@@ -56,11 +58,10 @@ int SystemHostResolver::lookup(const QString& host, std::function<void(const QLi
 
 void SystemHostResolver::abort(int id) { QHostInfo::abortHostLookup(id); }
 
-HostResolver& hostResolver() { return *currentResolver(); }
-
-void setHostResolver(std::shared_ptr<HostResolver> resolver)
+std::shared_ptr<HostResolver> hostResolver()
 {
-    currentResolver() = resolver ? std::move(resolver) : std::make_shared<SystemHostResolver>();
+    std::shared_ptr<HostResolver> registered = PluginRegistry::shared<HostResolver>();
+    return registered ? registered : systemResolver();
 }
 
 QCoro::Task<bool> probeNetwork(QString host)
@@ -69,7 +70,7 @@ QCoro::Task<bool> probeNetwork(QString host)
         co_return true;
     auto probe = std::make_shared<Probe>();
     std::weak_ptr<Probe> weak = probe;
-    auto resolver = currentResolver();
+    auto resolver = hostResolver();
     try {
         // The resolver may answer at once, before lookup() returns.
         probe->lookupId = resolver->lookup(host, [weak](const QList<QHostAddress>& addresses) {

@@ -9,9 +9,12 @@
 
 #include <qcoro/qcorotask.h>
 
-// Name look-ups behind a seam, so tests decide what the DNS answers and when.
+// Name look-ups, a platform interface: the system resolver unless one is registered under its name in the
+// `PluginRegistry` (tests register theirs to decide what the DNS answers and when).
 class HostResolver {
 public:
+    static constexpr const char* kPluginName = "HostResolver";
+
     virtual ~HostResolver() = default;
     // Starts a look-up; done is called at most once, with the addresses (none on failure). Gives an id for abort.
     virtual int lookup(const QString& host, std::function<void(const QList<QHostAddress>&)> done) = 0;
@@ -26,9 +29,8 @@ public:
     void abort(int id) override;
 };
 
-// The resolver of the process; null restores the system one.
-HostResolver& hostResolver();
-void setHostResolver(std::shared_ptr<HostResolver> resolver);
+// The registered resolver, else the system one.
+std::shared_ptr<HostResolver> hostResolver();
 
 // True when host resolves to at least one address within 3 s (project clock). An empty host counts as online;
 // a failed look-up, a time-out or any error gives false. Never raises.

@@ -40,16 +40,7 @@ bool platformIsDesktopLinux()
 #endif
 }
 
-PlatformService::Queries& queries()
-{
-    static PlatformService::Queries q;
-    return q;
-}
-
-bool ask(const PlatformService::Query& replaced, bool (*real)())
-{
-    return PlatformService::platformOrFalse(replaced ? replaced : PlatformService::Query(real));
-}
+bool ask(bool (*real)()) { return PlatformService::platformOrFalse(real); }
 
 } // namespace
 
@@ -62,17 +53,15 @@ bool PlatformService::platformOrFalse(const Query& query)
     }
 }
 
-void PlatformService::setQueries(Queries q) { queries() = std::move(q); }
+bool PlatformService::isWindows() { return ask(platformIsWindows); }
 
-bool PlatformService::isWindows() { return ask(queries().windows, platformIsWindows); }
+bool PlatformService::isAndroid() { return ask(platformIsAndroid); }
 
-bool PlatformService::isAndroid() { return ask(queries().android, platformIsAndroid); }
-
-bool PlatformService::isIOS() { return ask(queries().ios, platformIsIOS); }
+bool PlatformService::isIOS() { return ask(platformIsIOS); }
 
 bool PlatformService::isMobile() { return isIOS() || isAndroid(); }
 
-bool PlatformService::isDesktop() { return isWindows() || ask(queries().desktopLinux, platformIsDesktopLinux); }
+bool PlatformService::isDesktop() { return isWindows() || ask(platformIsDesktopLinux); }
 
 PlatformService* PlatformService::create(QQmlEngine*, QJSEngine*)
 {

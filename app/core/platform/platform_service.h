@@ -20,14 +20,6 @@ class PlatformService : public QObject {
 public:
     using Query = std::function<bool()>;
 
-    // The operating-system queries; tests replace them, null restores the real one.
-    struct Queries {
-        Query windows;
-        Query android;
-        Query ios;
-        Query desktopLinux;
-    };
-
     static bool isWindows();
     static bool isAndroid();
     static bool isIOS();
@@ -36,8 +28,6 @@ public:
 
     // The query's answer; false when it raises.
     static bool platformOrFalse(const Query& query);
-
-    static void setQueries(Queries queries);
 
     static PlatformService* create(QQmlEngine*, QJSEngine*);
 

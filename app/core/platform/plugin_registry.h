@@ -27,6 +27,15 @@ public:
         return it == t.end() ? nullptr : static_cast<Interface*>(it->second.get());
     }
 
+    // The same, kept alive for as long as the caller holds it (for a call that outlasts a replacement).
+    template <typename Interface>
+    static std::shared_ptr<Interface> shared()
+    {
+        auto& t = table();
+        auto it = t.find(Interface::kPluginName);
+        return it == t.end() ? nullptr : std::static_pointer_cast<Interface>(it->second);
+    }
+
     template <typename Interface>
     static void remove()
     {

@@ -14,35 +14,45 @@ constexpr int kMaxRedirects = 5;
 
 const QString kNotFoundPage = QStringLiteral("NotFoundPage");
 
+constexpr const char* kEngineRouterName = "marlowfenEngineRouter";
+
 } // namespace
 
 AppRouter& AppRouter::instance()
 {
-    static AppRouter* router = new AppRouter;
+    static AppRouter* router = new AppRouter(Deps{});
     return *router;
 }
 
-AppRouter* AppRouter::create(QQmlEngine*, QJSEngine*)
+AppRouter* AppRouter::create(QQmlEngine* engine, QJSEngine*)
 {
-    AppRouter* router = &instance();
+    AppRouter* own =
+        engine ? engine->findChild<AppRouter*>(QString::fromLatin1(kEngineRouterName), Qt::FindDirectChildrenOnly)
+               : nullptr;
+    AppRouter* router = own ? own : &instance();
     QJSEngine::setObjectOwnership(router, QJSEngine::CppOwnership);
     return router;
 }
 
-AppRouter::AppRouter()
+AppRouter& AppRouter::of(QObject* item)
 {
-    setLoginState({});
-    setLogSink({});
+    QQmlEngine* engine = item ? qmlEngine(item) : nullptr;
+    return *create(engine, engine);
 }
 
-void AppRouter::setLoginState(std::function<bool()> isLogined)
+AppRouter* AppRouter::installOn(QQmlEngine* engine, Deps deps)
 {
-    m_isLogined = isLogined ? std::move(isLogined) : std::function<bool()>(&AppPrefs::isLogined);
+    delete engine->findChild<AppRouter*>(QString::fromLatin1(kEngineRouterName), Qt::FindDirectChildrenOnly);
+    auto* router = new AppRouter(std::move(deps));
+    router->setObjectName(QString::fromLatin1(kEngineRouterName));
+    router->setParent(engine);
+    return router;
 }
 
-void AppRouter::setLogSink(std::function<void(const QString&)> sink)
+AppRouter::AppRouter(Deps deps)
+    : m_isLogined(deps.isLogined ? std::move(deps.isLogined) : std::function<bool()>(&AppPrefs::isLogined))
+    , m_log(deps.log ? std::move(deps.log) : std::function<void(const QString&)>(&logToFile))
 {
-    m_log = sink ? std::move(sink) : std::function<void(const QString&)>(&logToFile);
 }
 
 void AppRouter::reset()

@@ -28,13 +28,23 @@ public:
         RouteMatch match;
     };
 
-    static AppRouter& instance();
-    static AppRouter* create(QQmlEngine*, QJSEngine*);
+    // What the router reads outside itself: the login state the redirect rule reads, and where its line goes.
+    // An empty slot takes the stored login state, the log file.
+    struct Deps {
+        std::function<bool()> isLogined;
+        std::function<void(const QString&)> log;
+    };
 
-    // The login state the redirect rule reads, and where its line goes; empty restores the stored login state
-    // and the log file.
-    void setLoginState(std::function<bool()> isLogined);
-    void setLogSink(std::function<void(const QString&)> sink);
+    // Not default-constructible on purpose: QML would then build its own singleton instead of calling create.
+    explicit AppRouter(Deps deps);
+
+    // The app's router; views get it unless their engine was given one of its own (`installOn`).
+    static AppRouter& instance();
+    static AppRouter* create(QQmlEngine* engine, QJSEngine*);
+    // The router of the engine that built item (the app's when it has none of its own).
+    static AppRouter& of(QObject* item);
+    // Views built by engine use a router of their own with deps from now on (view tests); owned by engine.
+    static AppRouter* installOn(QQmlEngine* engine, Deps deps);
     // Back to the first location "/" with an empty stack (a new run; tests).
     void reset();
 
@@ -58,8 +68,6 @@ signals:
     void locationChanged();
 
 private:
-    AppRouter();
-
     // The entry the navigation ends at after redirects.
     Entry resolve(const QString& location) const;
     static QVariantMap toMap(const Entry& entry);

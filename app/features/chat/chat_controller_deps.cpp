@@ -50,13 +50,14 @@ public:
     void attach(XmppService& service) override
     {
         UserScoreSync::instance().attach(&service);
-        UserAvatarSync::instance().setRemoteAvatarApplier([](QString username, QString avatar) {
-            return AvatarService::instance().applyRemoteAvatar(username, avatar);
-        });
-        UserAvatarSync::instance().attach(&service);
+        m_avatars.attach(&service);
     }
     QCoro::Task<> detachScore() override { return UserScoreSync::instance().detach(); }
-    QCoro::Task<> detachAvatar() override { return UserAvatarSync::instance().detach(); }
+    QCoro::Task<> detachAvatar() override { return m_avatars.detach(); }
+
+private:
+    UserAvatarSync m_avatars{
+        [](QString username, QString avatar) { return AvatarService::instance().applyRemoteAvatar(username, avatar); }};
 };
 
 } // namespace

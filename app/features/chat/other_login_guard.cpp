@@ -49,7 +49,7 @@ void OtherLoginGuard::move()
     setNoticePending(false);
     // The log-out has usually led there already; going again would only build the login page anew.
     const QString location = QStringLiteral("/login?otherLogin=1");
-    AppRouter& router = AppRouter::instance();
+    AppRouter& router = AppRouter::of(this);
     if (router.location() == location && router.depth() == 1)
         return;
     router.go(location);

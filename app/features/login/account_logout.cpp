@@ -17,8 +17,8 @@ AccountLogout::Navigator defaultNavigator()
 
 } // namespace
 
-AccountLogout::AccountLogout()
-    : m_navigate(defaultNavigator())
+AccountLogout::AccountLogout(Navigator navigator)
+    : m_navigate(navigator ? std::move(navigator) : defaultNavigator())
 {
 }
 
@@ -29,11 +29,6 @@ AccountLogout& AccountLogout::instance()
 }
 
 void AccountLogout::addStopHook(QObject* context, StopHook hook) { m_hooks.append(Hook{context, std::move(hook)}); }
-
-void AccountLogout::setNavigator(Navigator navigator)
-{
-    m_navigate = navigator ? std::move(navigator) : defaultNavigator();
-}
 
 QString AccountLogout::locationOf(LogoutReason reason)
 {

@@ -22,6 +22,9 @@ public:
     using StopHook = std::function<QCoro::Task<>()>;
     using Navigator = std::function<void(const QString& location)>;
 
+    // The app's log-out leads through the app router; a log-out of its own takes where it leads (tests).
+    explicit AccountLogout(Navigator navigator = {});
+
     static AccountLogout& instance();
 
     // Runs hook at every log-out, before anything is cleared, for as long as context lives. A failing hook is
@@ -34,16 +37,11 @@ public:
     // "/login", with the notice of a locked account or of a login elsewhere.
     static QString locationOf(LogoutReason reason);
 
-    // Where the log-out leads; the app router by default. Null puts the default back.
-    void setNavigator(Navigator navigator);
-
 signals:
     // Told after the account's data was cleared, with the location about to be shown.
     void loggedOut(const QString& location);
 
 private:
-    AccountLogout();
-
     struct Hook {
         QPointer<QObject> context;
         StopHook run;

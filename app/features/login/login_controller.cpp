@@ -24,10 +24,10 @@ QString errorText(const std::exception& error)
 }
 
 // The member's records come in the background; the login's outcome does not depend on them.
-QCoro::Task<> fetchRecordsQuietly(QString username)
+QCoro::Task<> fetchRecordsQuietly(SelfRecordsSource::Fetch fetch, QString username)
 {
     try {
-        co_await SelfRecordsSource::fetch(username);
+        co_await fetch(username);
     } catch (...) {
         logToFile(QStringLiteral("[Login] member records failed: ") + errorKind(std::current_exception()));
     }
@@ -35,9 +35,14 @@ QCoro::Task<> fetchRecordsQuietly(QString username)
 
 } // namespace
 
+LoginController::LoginController(SelfRecordsSource::Fetch fetch)
+    : m_fetchRecords(SelfRecordsSource::orServer(std::move(fetch)))
+{
+}
+
 LoginController& LoginController::instance()
 {
-    static LoginController* controller = new LoginController;
+    static LoginController* controller = new LoginController({});
     return *controller;
 }
 
@@ -113,7 +118,7 @@ QCoro::Task<bool> LoginController::login(QString mobile, QString password, QStri
             co_await AppPrefs::setLoginedData(user.username, zone, mobile, password, user.nickname, user.avatar,
                                               user.roleid);
             co_await AppPrefs::setServerHost(serverHost);
-            spawn(fetchRecordsQuietly(user.username), QStringLiteral("[Login] member records"));
+            spawn(fetchRecordsQuietly(m_fetchRecords, user.username), QStringLiteral("[Login] member records"));
             m_status = Status::Success;
             emit changed();
             co_return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/login/self_records_source.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -23,6 +25,10 @@ class LoginController : public QObject {
 public:
     enum class Status { Idle, Loading, Success, Error };
     Q_ENUM(Status)
+
+    // fetch brings the member's records after a login (the profile call when empty).
+    // Not default-constructible on purpose: QML would then build its own singleton instead of calling create.
+    explicit LoginController(SelfRecordsSource::Fetch fetch);
 
     static LoginController& instance();
     static LoginController* create(QQmlEngine*, QJSEngine*);
@@ -48,7 +54,7 @@ signals:
     void changed();
 
 private:
-    LoginController() = default;
+    SelfRecordsSource::Fetch m_fetchRecords;
 
     bool fail(QString message);
 

@@ -10,10 +10,15 @@
 #include "features/login/login_controller.h"
 
 LoginPageState::LoginPageState(QObject* parent)
+    : LoginPageState(LoginController::instance(), parent)
+{
+}
+
+LoginPageState::LoginPageState(LoginController& controller, QObject* parent)
     : QObject(parent)
+    , m_controller(controller)
     , m_serverHost(AppConfig::chinaHost())
 {
-    LoginController& controller = LoginController::instance();
     connect(&controller, &LoginController::changed, this, [this] {
         emit bannerChanged();
         emit busyChanged();
@@ -84,14 +89,14 @@ void LoginPageState::setSwitchPromptShown(bool shown)
 
 QString LoginPageState::bannerText() const
 {
-    if (LoginController::instance().locked() || (m_routeLocked && !m_noticesDismissed))
+    if (m_controller.locked() || (m_routeLocked && !m_noticesDismissed))
         return AppStrings::loginLocked();
     if (m_otherLogin && !m_noticesDismissed)
         return AppStrings::accountOtherLogin();
     return QString();
 }
 
-bool LoginPageState::busy() const { return LoginController::instance().status() == LoginController::Status::Loading; }
+bool LoginPageState::busy() const { return m_controller.status() == LoginController::Status::Loading; }
 
 QVariantList LoginPageState::languageRows() const
 {
@@ -122,7 +127,7 @@ void LoginPageState::start()
 QCoro::Task<> LoginPageState::chooseServer()
 {
     // Whether the choice is stored is the controller's decision, taken also when this page is gone by then.
-    const QString chosen = co_await guarded(this, LoginController::instance().chooseServer());
+    const QString chosen = co_await guarded(this, m_controller.chooseServer());
     // A login that started meanwhile keeps its host.
     if (m_loginStarted)
         co_return;
@@ -141,7 +146,7 @@ QCoro::Task<> LoginPageState::runLogin()
     m_loginStarted = true;
     emit bannerChanged();
 
-    LoginController& controller = LoginController::instance();
+    LoginController& controller = m_controller;
     const bool loggedIn =
         co_await guarded(this, controller.login(m_mobile.trimmed(), m_password, m_serverHost, AppPrefs::zone()));
     if (loggedIn) {

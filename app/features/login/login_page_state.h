@@ -11,6 +11,8 @@
 // What the login page shows and decides: the fields, the agreement, the server host this login goes to, the
 // notice banner, the server-switch prompt and the language sheet's rows. The view draws it and forwards the
 // member's gestures; toasts and navigation leave through signals. UI thread only.
+class LoginController;
+
 class LoginPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -30,7 +32,9 @@ class LoginPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList languageRows READ languageRows NOTIFY languageRowsChanged)
 
 public:
+    // The page of the app's login controller (views); tests hand in their own.
     explicit LoginPageState(QObject* parent = nullptr);
+    explicit LoginPageState(LoginController& controller, QObject* parent = nullptr);
     ~LoginPageState() override;
 
     bool otherLogin() const { return m_otherLogin; }
@@ -90,6 +94,7 @@ private:
     bool m_termsAgreed = false;
     bool m_noticesDismissed = false;
     bool m_loginStarted = false;
+    LoginController& m_controller;
     QString m_serverHost;
     bool m_switchPromptShown = false;
 };

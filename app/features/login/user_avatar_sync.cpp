@@ -30,20 +30,9 @@ QCoro::Task<bool> applyToMemberCache(QString username, QString avatar)
 
 } // namespace
 
-UserAvatarSync::UserAvatarSync()
-    : m_applyRemote(applyToMemberCache)
+UserAvatarSync::UserAvatarSync(RemoteAvatarApplier applier)
+    : m_applyRemote(applier ? std::move(applier) : RemoteAvatarApplier(applyToMemberCache))
 {
-}
-
-UserAvatarSync& UserAvatarSync::instance()
-{
-    static UserAvatarSync* sync = new UserAvatarSync;
-    return *sync;
-}
-
-void UserAvatarSync::setRemoteAvatarApplier(RemoteAvatarApplier applier)
-{
-    m_applyRemote = applier ? std::move(applier) : RemoteAvatarApplier(applyToMemberCache);
 }
 
 std::optional<std::pair<QString, QString>> UserAvatarSync::parseUserAvatarPayload(const QString& text)

@@ -15,20 +15,16 @@ public:
     // Takes a member's new avatar into the caches and announces it; true when it was taken over.
     using RemoteAvatarApplier = std::function<QCoro::Task<bool>(QString username, QString avatar)>;
 
-    static UserAvatarSync& instance();
+    // The applier takes a member's avatar into the caches; empty: the member cache and the avatar bus only.
+    explicit UserAvatarSync(RemoteAvatarApplier applier = {});
 
     static std::optional<std::pair<QString, QString>> parseUserAvatarPayload(const QString& text);
 
     QCoro::Task<> apply(QString username, QString avatar);
 
-    // Null puts the default back.
-    void setRemoteAvatarApplier(RemoteAvatarApplier applier);
-
 protected:
     QCoro::Task<> onPush(XmppPushEvent event) override;
 
 private:
-    UserAvatarSync();
-
     RemoteAvatarApplier m_applyRemote;
 };

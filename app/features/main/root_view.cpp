@@ -36,9 +36,9 @@ void RootView::mounted(QQuickItem* root, RootViewHooks hooks)
         // before later frames can queue further calls.
         connect(
             window, &QQuickWindow::frameSwapped, this,
-            [init = h.desktopInit] {
+            [init = h.desktopInit, root = QPointer<QObject>(root)] {
                 // Start-up measurements look for this line.
-                qInfo().noquote() << "[Startup] first frame" << AppRouter::instance().location();
+                qInfo().noquote() << "[Startup] first frame" << AppRouter::of(root).location();
                 if (PlatformService::isDesktop() && init)
                     init();
             },

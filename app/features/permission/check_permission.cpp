@@ -208,7 +208,7 @@ QCoro::Task<bool> CheckPermission::isSelfLocked()
 
 void CheckPermission::resetRefreshState() { refreshState() = RefreshState(); }
 
-QCoro::Task<> CheckPermission::refreshSelfPerm(qint64 minIntervalMs)
+QCoro::Task<> CheckPermission::refreshSelfPerm(qint64 minIntervalMs, SelfRecordsSource::Fetch fetch)
 {
     const QString username = AppPrefs::username();
     if (username.isEmpty())
@@ -224,7 +224,9 @@ QCoro::Task<> CheckPermission::refreshSelfPerm(qint64 minIntervalMs)
     }
     state.inFlight = true;
     try {
-        co_await SelfRecordsSource::fetch(username);
+        // Held in this frame: a coroutine lambda's captures live in the function object it was called on.
+        const SelfRecordsSource::Fetch run = SelfRecordsSource::orServer(std::move(fetch));
+        co_await run(username);
         refreshState().lastSuccessMs.insert(username, Clock::instance().nowMs());
         version.raise();
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/login/self_records_source.h"
 #include "models/user.h"
 #include "models/user_perm.h"
 
@@ -30,7 +31,9 @@ public:
 
     // Brings the member's own records up to date from the server unless that succeeded for this member less than
     // minIntervalMs ago. One refresh runs at a time; later callers wait for it. Never raises.
-    static QCoro::Task<> refreshSelfPerm(qint64 minIntervalMs = kDefaultRefreshIntervalMs);
+    // fetch brings the records (the profile call when empty).
+    static QCoro::Task<> refreshSelfPerm(qint64 minIntervalMs = kDefaultRefreshIntervalMs,
+                                         SelfRecordsSource::Fetch fetch = {});
 
     // Forgets the refresh times (tests).
     static void resetRefreshState();

@@ -72,8 +72,11 @@ QCoro::Task<> PermissionGateState::evaluate(bool refreshFirst)
     if (!refreshFirst)
         qInfo().noquote() << label + QStringLiteral(" perm gate reload on perm version change");
     try {
-        if (refreshFirst)
-            co_await guarded(this, CheckPermission::refreshSelfPerm());
+        if (refreshFirst) {
+            // Not a conditional inside the co_await: GCC 12 mishandles the temporaries of one there.
+            QCoro::Task<> refresh = m_refresh ? m_refresh() : CheckPermission::refreshSelfPerm();
+            co_await guarded(this, std::move(refresh));
+        }
         const bool answer = co_await guarded(this, check());
         if (generation != m_generation || answer == m_allowed)
             co_return;

@@ -33,8 +33,12 @@ public:
     void setLabel(const QString& label);
     int generation() const { return m_generation; }
 
+    using Refresh = std::function<QCoro::Task<>()>;
+
     // Fixed before start.
     void setCheck(Check check) { m_check = std::move(check); }
+    // What brings the member's records before the first check; the app's refresh when not set.
+    void setRefresh(Refresh refresh) { m_refresh = std::move(refresh); }
     // The first evaluation; later ones follow the permission version until the gate is destroyed.
     void start();
 
@@ -53,6 +57,7 @@ private:
     QCoro::Task<> evaluate(bool refreshFirst);
 
     Check m_check;
+    Refresh m_refresh;
     QString m_rule;
     QString m_label;
     bool m_allowed = false;

@@ -1,6 +1,7 @@
 #include "console_capture.h"
 #include "core/network/network_monitor.h"
 #include "core/network/network_probe_io.h"
+#include "core/platform/plugin_registry.h"
 #include "fake_resolver.h"
 #include "core/storage/app_prefs.h"
 #include "support/fake_clock.h"
@@ -21,11 +22,11 @@ protected:
         qputenv("MARLOWFEN_CHINA_HOST", "cn.monitor.test");
         AppPrefs::setStoreFolder(m_dir.path());
         ASSERT_TRUE(runVoidTask(AppPrefs::init()));
-        setHostResolver(resolver);
+        PluginRegistry::set<HostResolver>(resolver);
     }
     void TearDown() override
     {
-        setHostResolver(nullptr);
+        PluginRegistry::remove<HostResolver>();
         qunsetenv("MARLOWFEN_CHINA_HOST");
     }
 
@@ -42,7 +43,7 @@ TEST(ProbeNetworkTest, AnswersFromTheLookUpWithinThreeSeconds)
 {
     FakeClock clock;
     auto resolver = std::make_shared<FakeResolver>();
-    setHostResolver(resolver);
+    PluginRegistry::set<HostResolver>(resolver);
 
     EXPECT_EQ(runTask(probeNetwork(QString())), std::optional<bool>(true));
     EXPECT_TRUE(resolver->asked.isEmpty());
@@ -62,7 +63,7 @@ TEST(ProbeNetworkTest, AnswersFromTheLookUpWithinThreeSeconds)
     clock.advance(1);
     EXPECT_EQ(result, std::optional<bool>(false));
     EXPECT_EQ(resolver->aborted.size(), 1);
-    setHostResolver(nullptr);
+    PluginRegistry::remove<HostResolver>();
 }
 
 TEST(ProbeNetworkTest, TheSystemResolverFindsALiteralAddress)

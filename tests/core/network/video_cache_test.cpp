@@ -197,13 +197,13 @@ TEST_F(VideoCacheTest, TheDefaultGateRefusesWhileTheServerIsOfflineOrWithoutALin
 {
     FakePlugins plugins;
     auto resolver = std::make_shared<FakeResolver>();
-    setHostResolver(resolver);
+    PluginRegistry::set<HostResolver>(resolver);
     resolver->immediate = QList<QHostAddress>{};
     ASSERT_EQ(runTask(NetworkMonitor::instance()->refresh(true)), std::optional<bool>(false));
     EXPECT_EQ(runTask(defaultVideoWarmGate()), std::optional<bool>(false));
     resolver->immediate = FakeResolver::someAddress();
     ASSERT_EQ(runTask(NetworkMonitor::instance()->refresh(true)), std::optional<bool>(true));
-    setHostResolver(nullptr);
+    PluginRegistry::remove<HostResolver>();
     EXPECT_EQ(runTask(defaultVideoWarmGate()), std::optional<bool>(true));
 
     plugins.connectivity->status = Connectivity::Status::Offline;

@@ -108,19 +108,8 @@ void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.location << (c.
 
 class RedirectTest : public ::testing::TestWithParam<RedirectCase> {
 protected:
-    void SetUp() override
-    {
-        router.reset();
-        router.setLogSink([this](const QString& line) { lines << line; });
-    }
-    void TearDown() override
-    {
-        router.setLogSink({});
-        router.setLoginState({});
-        router.reset();
-    }
-    AppRouter& router = AppRouter::instance();
     QStringList lines;
+    AppRouter router{{[] { return GetParam().logged; }, [this](const QString& line) { lines << line; }}};
 };
 
 } // namespace
@@ -128,7 +117,6 @@ protected:
 TEST_P(RedirectTest, EveryNavigationPassesTheRuleAndLogsIt)
 {
     const RedirectCase& c = GetParam();
-    router.setLoginState([&c] { return c.logged; });
     router.go(QString::fromUtf8(c.location));
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(), QString::fromUtf8(c.firstLine));
@@ -151,10 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AppRouterTest, PushReplaceAndPopKeepTheStack)
 {
-    AppRouter& router = AppRouter::instance();
-    router.reset();
-    router.setLogSink([](const QString&) {});
-    router.setLoginState([] { return true; });
+    bool logged = true;
+    AppRouter router({[&logged] { return logged; }, [](const QString&) {}});
     QList<AppRouter::Op> ops;
     auto c =
         QObject::connect(&router, &AppRouter::navigated, [&ops](AppRouter::Op op, const QVariantMap&) { ops << op; });
@@ -170,12 +156,8 @@ TEST(AppRouterTest, PushReplaceAndPopKeepTheStack)
     EXPECT_EQ(ops, (QList<AppRouter::Op>{AppRouter::Op::ReplaceAll, AppRouter::Op::Push, AppRouter::Op::ReplaceTop,
                                          AppRouter::Op::Pop}));
     // A log-out: the next navigation lands on the login page whatever it asked for.
-    router.setLoginState([] { return false; });
+    logged = false;
     router.push(QStringLiteral("/chat/a"));
     EXPECT_EQ(router.stack().last().match.page, QStringLiteral("LoginPage"));
-
     QObject::disconnect(c);
-    router.setLogSink({});
-    router.setLoginState({});
-    router.reset();
 }

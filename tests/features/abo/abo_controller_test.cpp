@@ -324,7 +324,6 @@ TEST_F(AboControllerTest, ALogOutDropsEverythingAndTheAnswersStillOnTheirWay)
     loadDashboard();
     ASSERT_FALSE(controller->itemsOf("Goal").isEmpty());
 
-    AccountLogout::instance().setNavigator([](const QString&) {});
     // The log-out lands while the Wisdom page is on its way.
     bool loggedOut = false;
     const QMetaObject::Connection during =
@@ -336,7 +335,6 @@ TEST_F(AboControllerTest, ALogOutDropsEverythingAndTheAnswersStillOnTheirWay)
         });
     load("Wisdom", 1, "me");
     QObject::disconnect(during);
-    AccountLogout::instance().setNavigator({});
     ASSERT_TRUE(loggedOut);
 
     EXPECT_TRUE(controller->itemsOf("Goal", "me").isEmpty());

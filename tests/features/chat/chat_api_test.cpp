@@ -2,6 +2,7 @@
 #include "core/network/api_exception.h"
 #include "core/network/network_monitor.h"
 #include "core/network/network_probe_io.h"
+#include "core/platform/plugin_registry.h"
 #include "core/network/transport_error.h"
 #include "core/l10n/app_strings.h"
 
@@ -66,7 +67,10 @@ protected:
     // The app's network monitor after a probe whose look-up finds the host, or nothing.
     static void setOnline(bool online)
     {
-        setHostResolver(online ? nullptr : std::make_shared<EmptyResolver>());
+        if (online)
+            PluginRegistry::remove<HostResolver>();
+        else
+            PluginRegistry::set<HostResolver>(std::make_shared<EmptyResolver>());
         ASSERT_EQ(runTask(NetworkMonitor::instance()->refresh(true)), online);
     }
 

@@ -21,18 +21,14 @@ struct LogoutTest : ::testing::Test {
     FakeClock clock;
     AccountFixture account;
     QStringList steps;
+    AccountLogout logout{[this](const QString& location) { steps << "go " + location; }};
 
     void SetUp() override
     {
         AppFolders::setApplicationSupport(account.dir.filePath("support"));
         ASSERT_TRUE(runVoidTask(AppPrefs::setLoginedData("me", "86", "5550100", "pw", "Me", "a.jpg", 3)));
-        AccountLogout::instance().setNavigator([this](const QString& location) { steps << "go " + location; });
     }
-    void TearDown() override
-    {
-        AccountLogout::instance().setNavigator({});
-        AppFolders::setApplicationSupport({});
-    }
+    void TearDown() override { AppFolders::setApplicationSupport({}); }
     QString cachedPicture() const { return account.dir.filePath("support/img_cache/0123"); }
     void cachePicture()
     {
@@ -46,12 +42,12 @@ struct LogoutTest : ::testing::Test {
 TEST_F(LogoutTest, StopsFirstThenClearsThenNavigates)
 {
     QObject chat;
-    AccountLogout::instance().addStopHook(&chat, [this]() -> QCoro::Task<> {
+    logout.addStopHook(&chat, [this]() -> QCoro::Task<> {
         steps << (AppPrefs::isLogined() ? "stop while signed in" : "stop too late");
         co_return;
     });
     QObject failing;
-    AccountLogout::instance().addStopHook(&failing, []() -> QCoro::Task<> {
+    logout.addStopHook(&failing, []() -> QCoro::Task<> {
         throw std::runtime_error("chat already gone");
         co_return;
     });
@@ -60,7 +56,7 @@ TEST_F(LogoutTest, StopsFirstThenClearsThenNavigates)
         steps.clear();
         cachePicture();
         ASSERT_TRUE(runVoidTask(AppPrefs::setLoginedData("me", "86", "5550100", "pw", "Me", "a.jpg", 3)));
-        ASSERT_TRUE(runVoidTask(AccountLogout::instance().logout(reason)));
+        ASSERT_TRUE(runVoidTask(logout.logout(reason)));
         EXPECT_EQ(steps, QStringList({"stop while signed in", "go " + AccountLogout::locationOf(reason)}));
         EXPECT_FALSE(AppPrefs::isLogined());
         EXPECT_EQ(AppPrefs::username(), "");
@@ -79,14 +75,14 @@ TEST_F(LogoutTest, AHookEndsWithItsContext)
     int stops = 0;
     {
         QObject chat;
-        AccountLogout::instance().addStopHook(&chat, [&stops]() -> QCoro::Task<> {
+        logout.addStopHook(&chat, [&stops]() -> QCoro::Task<> {
             ++stops;
             co_return;
         });
-        runVoidTask(AccountLogout::instance().logout());
+        runVoidTask(logout.logout());
     }
-    QSignalSpy done(&AccountLogout::instance(), &AccountLogout::loggedOut);
-    runVoidTask(AccountLogout::instance().logout());
+    QSignalSpy done(&logout, &AccountLogout::loggedOut);
+    runVoidTask(logout.logout());
     EXPECT_EQ(stops, 1);
     ASSERT_EQ(done.count(), 1);
     EXPECT_EQ(done.at(0).at(0).toString(), "/login");

@@ -23,20 +23,17 @@ struct LoginTest : ::testing::Test {
     AccountFixture account;
     StandinServer server;
     QStringList fetched;
-    LoginController& login = LoginController::instance();
+    LoginController login{[this](QString username) -> QCoro::Task<> {
+        fetched << username;
+        throw std::runtime_error("profile service down");
+        co_return;
+    }};
 
     void SetUp() override
     {
         ASSERT_TRUE(server.isListening());
         ASSERT_TRUE(runVoidTask(AppPrefs::setLanguage("en")));
-        login.reset();
-        SelfRecordsSource::set([this](QString username) -> QCoro::Task<> {
-            fetched << username;
-            throw std::runtime_error("profile service down");
-            co_return;
-        });
     }
-    void TearDown() override { SelfRecordsSource::set({}); }
 
     void answer(const StandinReply& reply)
     {

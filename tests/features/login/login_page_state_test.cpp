@@ -27,6 +27,8 @@ struct LoginPageTest : ::testing::Test {
     AccountFixture account;
     StandinServer china;
     StandinServer overseas;
+    // The login's own records fetch stays out of these pages: they count the login's requests.
+    LoginController controller{[](QString) -> QCoro::Task<> { co_return; }};
     std::unique_ptr<LoginPageState> page;
     QStringList toasts, navigations;
 
@@ -35,8 +37,6 @@ struct LoginPageTest : ::testing::Test {
         qputenv("MARLOWFEN_CHINA_HOST", china.host().toUtf8());
         qputenv("MARLOWFEN_OVERSEAS_HOST", overseas.host().toUtf8());
         ASSERT_TRUE(runVoidTask(AppPrefs::setLanguage("en")));
-        LoginController::instance().reset();
-        SelfRecordsSource::set([](QString) -> QCoro::Task<> { co_return; });
         answer(china, R"({"result":"mobile_error"})");
         answer(overseas, R"({"result":"mobile_error"})");
         page = makePage();
@@ -44,14 +44,13 @@ struct LoginPageTest : ::testing::Test {
     void TearDown() override
     {
         page.reset();
-        SelfRecordsSource::set({});
         qunsetenv("MARLOWFEN_CHINA_HOST");
         qunsetenv("MARLOWFEN_OVERSEAS_HOST");
     }
 
     std::unique_ptr<LoginPageState> makePage(bool otherLogin = false, bool locked = false)
     {
-        auto state = std::make_unique<LoginPageState>();
+        auto state = std::make_unique<LoginPageState>(controller);
         state->setOtherLogin(otherLogin);
         state->setLocked(locked);
         QObject::connect(state.get(), &LoginPageState::toastRequested, [this](const QString& t) { toasts << t; });
@@ -203,11 +202,8 @@ TEST_F(LoginPageTest, CancelDoesNothingMore)
 TEST_F(LoginPageTest, LateServerChoiceKeepsTheLoginsHost)
 {
     StandinServer geo;
-    geo.setFallback([](const StandinRequest&) {
-        StandinReply reply = StandinReply::json(R"({"countryCode":"US"})");
-        reply.delayMs = 150;
-        return reply;
-    });
+    // The answer waits until the login has started, however long that takes.
+    geo.setFallback([](const StandinRequest&) { return StandinReply::held(R"({"countryCode":"US"})", 0); });
     const QByteArray service = geo.filesUrl(QStringLiteral("/geo")).toUtf8();
     qputenv("MARLOWFEN_GEO_SERVICE_1", service);
     qputenv("MARLOWFEN_GEO_SERVICE_2", service);
@@ -216,6 +212,8 @@ TEST_F(LoginPageTest, LateServerChoiceKeepsTheLoginsHost)
     auto choice = page->chooseServer();
     fill();
     login();
+    ASSERT_TRUE(geo.waitForRequests(1));
+    geo.sendMore(1 << 16);
     ASSERT_TRUE(runVoidTask(std::move(choice)));
     qunsetenv("MARLOWFEN_GEO_SERVICE_1");
     qunsetenv("MARLOWFEN_GEO_SERVICE_2");
@@ -231,11 +229,8 @@ TEST_F(LoginPageTest, LateServerChoiceKeepsTheLoginsHost)
 TEST_F(LoginPageTest, AServerChoiceEndingAfterThePageIsGoneKeepsTheLoginsHost)
 {
     StandinServer geo;
-    geo.setFallback([](const StandinRequest&) {
-        StandinReply reply = StandinReply::json(R"({"countryCode":"US"})");
-        reply.delayMs = 150;
-        return reply;
-    });
+    // The answer waits until the page is gone, however long the login takes.
+    geo.setFallback([](const StandinRequest&) { return StandinReply::held(R"({"countryCode":"US"})", 0); });
     const QByteArray service = geo.filesUrl(QStringLiteral("/geo")).toUtf8();
     qputenv("MARLOWFEN_GEO_SERVICE_1", service);
     qputenv("MARLOWFEN_GEO_SERVICE_2", service);
@@ -246,6 +241,8 @@ TEST_F(LoginPageTest, AServerChoiceEndingAfterThePageIsGoneKeepsTheLoginsHost)
     login();
     EXPECT_EQ(navigations, QStringList{"/"});
     page.reset();
+    ASSERT_TRUE(geo.waitForRequests(1));
+    geo.sendMore(1 << 16);
     // The page's step stops where its owner is gone; the controller's choice still ends.
     EXPECT_THROW(runVoidTask(std::move(choice)), OwnerGone);
     qunsetenv("MARLOWFEN_GEO_SERVICE_1");

@@ -30,6 +30,7 @@ struct LoginViewTest : ::testing::Test {
     StandinServer china;
     StandinServer overseas;
     std::unique_ptr<QmlHarness> harness;
+    AppRouter* router = nullptr; // the views' own, on the harness engine
 
     void SetUp() override
     {
@@ -37,7 +38,6 @@ struct LoginViewTest : ::testing::Test {
         qputenv("MARLOWFEN_OVERSEAS_HOST", overseas.host().toUtf8());
         runVoidTask(AppPrefs::setServerHost(china.host()));
         LoginController::instance().reset();
-        SelfRecordsSource::set([](QString) -> QCoro::Task<> { co_return; });
         answer(china, R"({"result":"pwd_error"})");
         answer(overseas, R"({"result":"mobile_error"})");
     }
@@ -45,8 +45,6 @@ struct LoginViewTest : ::testing::Test {
     {
         harness.reset();
         AppControllers::instance().releaseAll();
-        AppRouter::instance().reset();
-        SelfRecordsSource::set({});
         LanguageController::instance()->setLang(AppLang::Zh);
         qunsetenv("MARLOWFEN_CHINA_HOST");
         qunsetenv("MARLOWFEN_OVERSEAS_HOST");
@@ -59,11 +57,11 @@ struct LoginViewTest : ::testing::Test {
     void open(const QString& location, bool english)
     {
         LanguageController::instance()->setLang(english ? AppLang::En : AppLang::Zh);
-        AppRouter::instance().reset();
         const QSize window = BuildVariant::desktopLayout() ? QSize(1180, 820) : QSize(450, 845);
         harness = std::make_unique<QmlHarness>(window);
+        router = AppRouter::installOn(harness->engine(), {});
         ASSERT_NE(harness->loadUrl(kRootView), nullptr);
-        AppRouter::instance().go(location);
+        router->go(location);
         harness->settle();
         ASSERT_NE(item("loginPage"), nullptr);
     }
@@ -125,7 +123,7 @@ TEST_F(LoginViewTest, TypingAndLoggingInLeadsToTheMainShell)
         ASSERT_TRUE(click("agreeBox"));
         ASSERT_TRUE(click("loginButton"));
         ASSERT_TRUE(waitUntil([&] { return item("mainShell") != nullptr; }));
-        EXPECT_EQ(AppRouter::instance().location(), "/");
+        EXPECT_EQ(router->location(), "/");
         EXPECT_EQ(AppPrefs::username(), "alice");
         EXPECT_EQ(AppPrefs::mobile(), "5550100");
         look("login-done");

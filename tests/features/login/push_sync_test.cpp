@@ -75,22 +75,21 @@ struct PushSyncTest : ::testing::Test {
     AccountFixture account;
     PushSource source;
     QList<std::pair<QString, QString>> applied;
+    UserAvatarSync avatars{[this](QString user, QString avatar) -> QCoro::Task<bool> {
+        applied.append({user, avatar});
+        co_return true;
+    }};
 
     void SetUp() override
     {
         account.setAccount("me");
-        UserAvatarSync::instance().setRemoteAvatarApplier([this](QString user, QString avatar) -> QCoro::Task<bool> {
-            applied.append({user, avatar});
-            co_return true;
-        });
-        UserAvatarSync::instance().attach(&source);
+        avatars.attach(&source);
         UserScoreSync::instance().attach(&source);
     }
     void TearDown() override
     {
-        runVoidTask(UserAvatarSync::instance().detach());
+        runVoidTask(avatars.detach());
         runVoidTask(UserScoreSync::instance().detach());
-        UserAvatarSync::instance().setRemoteAvatarApplier({});
         runVoidTask(UserDao::instance().close());
     }
 
@@ -125,7 +124,7 @@ struct PushSyncTest : ::testing::Test {
 TEST_F(PushSyncTest, OwnAvatarUpdatesTheStoredRecord)
 {
     storeRecord(R"({"username":"me","avatar":"old.jpg","score":3})");
-    runVoidTask(UserAvatarSync::instance().apply("me", "new.jpg"));
+    runVoidTask(avatars.apply("me", "new.jpg"));
     EXPECT_EQ(AppPrefs::avatar(), "new.jpg");
     EXPECT_EQ(AppPrefs::userJson(), R"({"username":"me","avatar":"new.jpg","score":3})");
     EXPECT_EQ(applied, (QList<std::pair<QString, QString>>{{"me", "new.jpg"}}));
@@ -135,7 +134,7 @@ TEST_F(PushSyncTest, AvatarOfAnotherMemberLeavesTheOwnDataAlone)
 {
     runVoidTask(AppPrefs::setAvatar("mine.jpg"));
     storeRecord(R"({"avatar":"mine.jpg"})");
-    runVoidTask(UserAvatarSync::instance().apply("bob", "bob.jpg"));
+    runVoidTask(avatars.apply("bob", "bob.jpg"));
     EXPECT_EQ(AppPrefs::avatar(), "mine.jpg");
     EXPECT_EQ(AppPrefs::userJson(), R"({"avatar":"mine.jpg"})");
     EXPECT_EQ(applied.size(), 1);
@@ -143,13 +142,13 @@ TEST_F(PushSyncTest, AvatarOfAnotherMemberLeavesTheOwnDataAlone)
 
 TEST_F(PushSyncTest, OwnAvatarWithoutStoredRecordOrWithABrokenOne)
 {
-    runVoidTask(UserAvatarSync::instance().apply("me", "new.jpg"));
+    runVoidTask(avatars.apply("me", "new.jpg"));
     EXPECT_EQ(AppPrefs::avatar(), "new.jpg");
     EXPECT_EQ(AppPrefs::userJson(), "");
 
     // A record that is not JSON is left as it is; the rest goes on.
     storeRecord("<html>");
-    runVoidTask(UserAvatarSync::instance().apply("me", "newer.jpg"));
+    runVoidTask(avatars.apply("me", "newer.jpg"));
     EXPECT_EQ(AppPrefs::avatar(), "newer.jpg");
     EXPECT_EQ(AppPrefs::userJson(), "<html>");
     EXPECT_EQ(applied.size(), 2);
@@ -191,8 +190,8 @@ TEST_F(PushSyncTest, OtherPushesAndUnreadablePayloadsChangeNothing)
 
 TEST_F(PushSyncTest, DetachedSyncsHearNothing)
 {
-    runVoidTask(UserAvatarSync::instance().detach());
-    EXPECT_FALSE(UserAvatarSync::instance().attached());
+    runVoidTask(avatars.detach());
+    EXPECT_FALSE(avatars.attached());
     // Attaching again replaces the subscription: one push is handled once.
     UserScoreSync::instance().attach(&source);
     int changes = 0;
@@ -207,12 +206,12 @@ TEST_F(PushSyncTest, DetachedSyncsHearNothing)
 // Without the avatar service: the member cache and the bus follow a changed avatar only.
 TEST_F(PushSyncTest, DefaultAvatarApplier)
 {
-    UserAvatarSync::instance().setRemoteAvatarApplier({});
+    UserAvatarSync defaults;
     saveUser("bob", 0);
     int published = 0;
     auto c = QObject::connect(&UserAvatarBus::instance(), &UserAvatarBus::changed, [&] { ++published; });
-    runVoidTask(UserAvatarSync::instance().apply("bob", "b.jpg"));
-    runVoidTask(UserAvatarSync::instance().apply("bob", "b.jpg"));
+    runVoidTask(defaults.apply("bob", "b.jpg"));
+    runVoidTask(defaults.apply("bob", "b.jpg"));
     QObject::disconnect(c);
     EXPECT_EQ(cached("bob")->avatar, "b.jpg");
     EXPECT_EQ(published, 1);

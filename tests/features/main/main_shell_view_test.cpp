@@ -61,14 +61,13 @@ protected:
         ASSERT_TRUE(runVoidTask(AppPrefs::setServerHost(StandinServer::freshLoopbackHost())));
         ASSERT_TRUE(runVoidTask(AppPrefs::setValue(QString::fromLatin1(AppPrefs::kUserName), account)));
         LanguageController::instance()->setLang(english ? AppLang::En : AppLang::Zh);
-        AppRouter::instance().reset();
-        AppRouter::instance().setLogSink([this](const QString& line) { routerLines << line; });
-        AppRouter::instance().setLoginState([this] { return m_logged; });
         m_logged = logged;
         if (window.isEmpty())
             window = BuildVariant::desktopLayout() ? QSize(1180, 820) : QSize(450, 845);
         harness = std::make_unique<QmlHarness>(window);
         AppWiring::install(harness->engine(), std::move(wiring));
+        router = AppRouter::installOn(
+            harness->engine(), {[this] { return m_logged; }, [this](const QString& line) { routerLines << line; }});
         ASSERT_NE(harness->loadUrl(kRootView), nullptr);
         harness->settle();
     }
@@ -76,9 +75,6 @@ protected:
     {
         harness.reset();
         AppControllers::instance().releaseAll();
-        AppRouter::instance().setLogSink({});
-        AppRouter::instance().setLoginState({});
-        AppRouter::instance().reset();
         LanguageController::instance()->setLang(AppLang::Zh);
         runVoidTask(AppPrefs::flush()); // before the folder goes
     }
@@ -96,6 +92,7 @@ protected:
     QString account; // the signed-in member's user name
     std::unique_ptr<QmlHarness> harness;
     QStringList routerLines;
+    AppRouter* router = nullptr; // the views' own, on the harness engine
     QStringList outside;
     bool m_logged = false;
 };
@@ -111,7 +108,7 @@ void waitForTransitions(QQuickItem* stack)
 TEST_F(RootViewFixture, AMemberWhoIsNotLoggedInLandsOnTheLoginPage)
 {
     start(false);
-    EXPECT_EQ(AppRouter::instance().location(), QStringLiteral("/login"));
+    EXPECT_EQ(router->location(), QStringLiteral("/login"));
     EXPECT_NE(item(QStringLiteral("loginPage")), nullptr);
     EXPECT_EQ(item(QStringLiteral("mainShell")), nullptr);
     EXPECT_EQ(routerLines.value(0), QStringLiteral("[Router] redirect loc=/ logged=false -> /login"));
@@ -129,7 +126,7 @@ TEST_F(RootViewFixture, ALoggedInMemberSeesTheShellInBothLanguages)
 {
     for (const bool english : {false, true}) {
         start(true, english);
-        EXPECT_EQ(AppRouter::instance().location(), QStringLiteral("/"));
+        EXPECT_EQ(router->location(), QStringLiteral("/"));
         MainShellState* state = shellState();
         ASSERT_NE(state, nullptr);
         EXPECT_TRUE(state->initialized());
@@ -193,7 +190,7 @@ TEST_F(RootViewFixture, TheDesktopChatTabOpensConversationsInItsOwnPane)
     ASSERT_NE(details, nullptr);
     waitForTransitions(item(QStringLiteral("desktopPaneNavigator")));
     EXPECT_TRUE(details->isVisible());
-    EXPECT_EQ(AppRouter::instance().depth(), 1);
+    EXPECT_EQ(router->depth(), 1);
     EXPECT_GT(details->mapToScene(QPointF(0, 0)).x(), 296);
     look(QStringLiteral("desktop-chat-pane-details"));
 
@@ -212,7 +209,7 @@ TEST_F(RootViewFixture, ALoginElsewhereMovesToTheLoginPageOnce)
     ASSERT_TRUE(waitUntil([&] { return chat->mediaQueue() != nullptr; })); // started and listening
 
     int moves = 0;
-    QObject::connect(&AppRouter::instance(), &AppRouter::navigated, harness->window(),
+    QObject::connect(router, &AppRouter::navigated, harness->window(),
                      [&moves](AppRouter::Op, const QVariantMap&) { ++moves; });
     // The server reports a login elsewhere, twice before the frame: one log-out, one move.
     const XmppPushEvent otherLogin{QStringLiteral("OtherLogin"), {{QStringLiteral("jsonStr"), QString()}}};
@@ -222,7 +219,7 @@ TEST_F(RootViewFixture, ALoginElsewhereMovesToTheLoginPageOnce)
     // The app's log-out leads to the login page; the guard of the page then lowers the flag after its frame.
     ASSERT_TRUE(waitUntil([&] {
         clock.advance(0);
-        return AppRouter::instance().location() == QStringLiteral("/login?otherLogin=1") && !chat->kickedByOtherLogin();
+        return router->location() == QStringLiteral("/login?otherLogin=1") && !chat->kickedByOtherLogin();
     }));
     harness->settle();
     EXPECT_EQ(moves, 1);

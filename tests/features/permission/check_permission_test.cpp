@@ -60,7 +60,6 @@ struct PermissionTest : ::testing::Test {
     void TearDown() override
     {
         PermissionStores::install(nullptr);
-        SelfRecordsSource::set({});
         runVoidTask(UserDao::instance().close());
     }
 
@@ -228,9 +227,9 @@ TEST_F(PermissionTest, SeeRules)
     column(&Row::admin, "admin");
 }
 
-QCoro::Task<> refreshThenMark(qint64 interval, bool* done)
+QCoro::Task<> refreshThenMark(qint64 interval, SelfRecordsSource::Fetch fetch, bool* done)
 {
-    co_await CheckPermission::refreshSelfPerm(interval);
+    co_await CheckPermission::refreshSelfPerm(interval, std::move(fetch));
     *done = true;
 }
 
@@ -239,22 +238,19 @@ struct RefreshTest : PermissionTest {
     bool failNext = false;
     bool hold = false;
 
-    void SetUp() override
-    {
-        PermissionTest::SetUp();
-        SelfRecordsSource::set([this](QString) -> QCoro::Task<> {
-            ++calls;
-            if (hold)
-                co_await clock.sleep(1000);
-            if (failNext) {
-                failNext = false;
-                throw std::runtime_error("profile answer without username");
-            }
-        });
-    }
+    void SetUp() override { PermissionTest::SetUp(); }
+    SelfRecordsSource::Fetch fetch = [this](QString) -> QCoro::Task<> {
+        ++calls;
+        if (hold)
+            co_await clock.sleep(1000);
+        if (failNext) {
+            failNext = false;
+            throw std::runtime_error("profile answer without username");
+        }
+    };
     void refresh(qint64 interval = CheckPermission::kDefaultRefreshIntervalMs)
     {
-        ASSERT_TRUE(runVoidTask(CheckPermission::refreshSelfPerm(interval)));
+        ASSERT_TRUE(runVoidTask(CheckPermission::refreshSelfPerm(interval, fetch)));
     }
 };
 
@@ -297,8 +293,8 @@ TEST_F(RefreshTest, LaterCallersShareTheRefreshInFlight)
     hold = true;
     QSignalSpy raised(&PermissionVersion::instance(), &PermissionVersion::changed);
     bool firstDone = false, secondDone = false;
-    auto first = refreshThenMark(CheckPermission::kDefaultRefreshIntervalMs, &firstDone);
-    auto second = refreshThenMark(0, &secondDone);
+    auto first = refreshThenMark(CheckPermission::kDefaultRefreshIntervalMs, fetch, &firstDone);
+    auto second = refreshThenMark(0, fetch, &secondDone);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(secondDone);
     clock.advance(1000);

@@ -53,15 +53,17 @@ struct GateTest : ::testing::Test {
     {
         account.setAccount("me");
         CheckPermission::resetRefreshState();
-        SelfRecordsSource::set([this](QString) -> QCoro::Task<> {
-            ++refreshes;
-            if (refreshDelayMs > 0)
-                co_await clock.sleep(refreshDelayMs);
-        });
         // A fresh refresh, so that gates skip theirs unless a test moves the clock on.
-        ASSERT_TRUE(runVoidTask(CheckPermission::refreshSelfPerm()));
+        ASSERT_TRUE(runVoidTask(refresh()));
     }
-    void TearDown() override { SelfRecordsSource::set({}); }
+    SelfRecordsSource::Fetch fetch = [this](QString) -> QCoro::Task<> {
+        ++refreshes;
+        if (refreshDelayMs > 0)
+            co_await clock.sleep(refreshDelayMs);
+    };
+    PermissionGateState::Refresh refresh = [this] {
+        return CheckPermission::refreshSelfPerm(CheckPermission::kDefaultRefreshIntervalMs, fetch);
+    };
 
     void advance(qint64 ms)
     {
@@ -77,6 +79,7 @@ TEST_F(GateTest, ShowsOnlyAfterTheRefreshAndTheCheck)
     // The refresh raises the version, so the gate also re-evaluates; the later evaluation's answer is shown.
     check.answers = {{50, 1}, {50, 1}};
     PermissionGateState gate;
+    gate.setRefresh(refresh);
     gate.setCheck(check.make());
     gate.start();
     EXPECT_EQ(refreshes, 2);
@@ -92,6 +95,7 @@ TEST_F(GateTest, ANoKeepsTheChildAway)
 {
     check.answers = {{0, 0}};
     PermissionGateState gate;
+    gate.setRefresh(refresh);
     gate.setCheck(check.make());
     gate.start();
     advance(0);
@@ -103,6 +107,7 @@ TEST_F(GateTest, OnlyTheLatestEvaluationApplies)
     // The first evaluation's answer comes back last and is dropped; the re-evaluation's answer stands.
     check.answers = {{500, 0}, {10, 1}};
     PermissionGateState gate;
+    gate.setRefresh(refresh);
     gate.setCheck(check.make());
     gate.start();
     advance(0);
@@ -121,6 +126,7 @@ TEST_F(GateTest, AnErrorKeepsThePreviousAnswer)
 {
     check.answers = {{0, 1}, {0, -1}};
     PermissionGateState gate;
+    gate.setRefresh(refresh);
     gate.setCheck(check.make());
     gate.start();
     advance(0);
@@ -134,6 +140,7 @@ TEST_F(GateTest, AGateGoneWhileCheckingIsLeftAlone)
 {
     check.answers = {{100, 1}};
     auto gate = std::make_unique<PermissionGateState>();
+    gate->setRefresh(refresh);
     gate->setCheck(check.make());
     gate->start();
     advance(0);
