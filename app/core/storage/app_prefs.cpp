@@ -115,7 +115,8 @@ QCoro::Task<> AppPrefs::init()
     blockedNotifier().setValue({});
 
     auto* secure = PluginRegistry::get<SecureStorage>();
-    if (secure) {
+    // Signed out, the login page asks for the password: the keyring (a D-Bus service) is left alone at start.
+    if (secure && store().value(QString::fromLatin1(kIsLogined)).toBool()) {
         try {
             if (auto read = co_await awaitWithin(secure->read(QString::fromLatin1(kPassword)), kWriteWaitMs))
                 s.password = *read;

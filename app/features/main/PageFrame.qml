@@ -19,7 +19,7 @@ Rectangle {
     OtherLoginGuard {
         id: guard
         objectName: "otherLoginGuard"
-        controller: AppControllers.chat
+        controller: AppControllers.startedChat
         width: frame.desktop ? frame.width : Math.min(frame.width, DesktopLayoutRules.phoneFrameWidth)
         height: frame.height
         anchors.horizontalCenter: frame.horizontalCenter

@@ -33,7 +33,14 @@ LoginController* AppControllers::login()
     }
     return &LoginController::instance();
 }
-ChatController* AppControllers::chat() { return lazy(m_chat); }
+ChatController* AppControllers::chat()
+{
+    const bool first = !m_chat;
+    ChatController* chat = lazy(m_chat);
+    if (first)
+        emit startedChatChanged();
+    return chat;
+}
 TikTokController* AppControllers::tikTok() { return lazy(m_tikTok); }
 StoryController* AppControllers::story() { return lazy(m_story); }
 AboController* AppControllers::abo() { return lazy(m_abo); }
@@ -47,4 +54,5 @@ void AppControllers::releaseAll()
         delete c;
     m_loginAsked = false;
     m_created.clear();
+    emit startedChatChanged();
 }

@@ -23,6 +23,9 @@ class AppControllers : public QObject {
     QML_SINGLETON
     Q_PROPERTY(LoginController* login READ login CONSTANT)
     Q_PROPERTY(ChatController* chat READ chat CONSTANT)
+    // The chat controller once something created it, else null: for watchers that must not start it (the login
+    // page has no chat).
+    Q_PROPERTY(ChatController* startedChat READ startedChat NOTIFY startedChatChanged)
     Q_PROPERTY(TikTokController* tikTok READ tikTok CONSTANT)
     Q_PROPERTY(StoryController* story READ story CONSTANT)
     Q_PROPERTY(AboController* abo READ abo CONSTANT)
@@ -36,6 +39,7 @@ public:
 
     LoginController* login();
     ChatController* chat();
+    ChatController* startedChat() const { return m_chat; }
     TikTokController* tikTok();
     StoryController* story();
     AboController* abo();
@@ -47,6 +51,9 @@ public:
     QStringList created() const { return m_created; }
     // Releases every controller (the root view went; tests).
     void releaseAll();
+
+signals:
+    void startedChatChanged();
 
 private:
     AppControllers() = default;
