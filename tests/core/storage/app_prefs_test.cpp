@@ -218,6 +218,7 @@ TEST_F(AppPrefsTest, AnOldClearTextPasswordIsMovedIntoTheSecureStoreAndDeleted)
 
 TEST_F(AppPrefsTest, ASecureStoreThatNeverAnswersDelaysInitByThreeSeconds)
 {
+    run(AppPrefs::setValue("isLogined", true));
     PluginRegistry::set<SecureStorage>(std::make_shared<HangingSecureStorage>());
     bool done = false;
     spawn(
@@ -232,6 +233,21 @@ TEST_F(AppPrefsTest, ASecureStoreThatNeverAnswersDelaysInitByThreeSeconds)
     clock.advance(1);
     EXPECT_TRUE(done);
     EXPECT_TRUE(AppPrefs::isReady());
+    EXPECT_EQ(AppPrefs::password(), std::nullopt);
+}
+
+// Signed out, start-up never waits on the keyring: the login page asks for the password.
+TEST_F(AppPrefsTest, ASignedOutStartLeavesTheSecureStoreAlone)
+{
+    PluginRegistry::set<SecureStorage>(std::make_shared<HangingSecureStorage>());
+    bool done = false;
+    spawn(
+        [](bool* d) -> QCoro::Task<> {
+            co_await AppPrefs::init();
+            *d = true;
+        }(&done),
+        "[Test] init");
+    EXPECT_TRUE(done);
     EXPECT_EQ(AppPrefs::password(), std::nullopt);
 }
 

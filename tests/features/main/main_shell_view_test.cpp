@@ -116,8 +116,9 @@ TEST_F(RootViewFixture, AMemberWhoIsNotLoggedInLandsOnTheLoginPage)
     QQuickItem* guard = item(QStringLiteral("otherLoginGuard"));
     ASSERT_NE(guard, nullptr);
     EXPECT_EQ(guard->width(), BuildVariant::desktopLayout() ? 1180 : 450);
-    // The guard asked for the chat controller at the first frame; the other controllers wait for their pages.
-    EXPECT_TRUE(AppControllers::instance().created().contains(QStringLiteral("ChatController")));
+    // The login page starts no controller: the guard watches the chat controller once the shell started it.
+    EXPECT_FALSE(AppControllers::instance().created().contains(QStringLiteral("ChatController")));
+    EXPECT_EQ(guard->property("controller").value<QObject*>(), nullptr);
     EXPECT_FALSE(AppControllers::instance().created().contains(QStringLiteral("StoryController")));
     look(QStringLiteral("login-") + BuildVariant::layoutVariant());
 }
