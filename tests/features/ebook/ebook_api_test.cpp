@@ -3,6 +3,7 @@
 #include "core/config/app_config.h"
 #include "core/l10n/app_strings.h"
 #include "core/network/api_exception.h"
+#include "core/network/transport_error.h"
 #include "core/storage/app_prefs.h"
 #include "features/ebook/ebook_api_exception.h"
 #include "features/ebook/ebook_error_text.h"
@@ -37,7 +38,10 @@ struct EbookApiTest : ::testing::Test {
     QString failureText(QCoro::Task<T> task)
     {
         try {
-            runTask(std::move(task));
+            if constexpr (std::is_void_v<T>)
+                runVoidTask(std::move(task));
+            else
+                runTask(std::move(task));
         } catch (...) {
             return ebookErrorText(std::current_exception());
         }
@@ -156,13 +160,17 @@ TEST_F(EbookApiTest, FailuresBecomeTheMembersTexts)
         {StandinReply::text("Service down"), AppStrings::ebookServiceNotDeployed()},
         {StandinReply::text("  \n "), AppStrings::ebookServiceNotDeployed()},
         {StandinReply::json(R"([{"id":1,"title":"Wal)"), AppStrings::ebookErrBookFormat()},
-        {StandinReply::json(R"([{"id":1,"title":5}])"), AppStrings::ebookServiceUnavailable()},
     };
     for (const Case& c : cases) {
         answer(c.reply);
         EXPECT_EQ(failureText(api.fetchBooks()), c.text) << c.reply.body.left(30).toStdString();
         EXPECT_EQ(failureText(api.fetchChapter(1)), c.text) << c.reply.body.left(30).toStdString();
     }
+    // A number where a text belongs.
+    answer(StandinReply::json(R"([{"id":1,"title":5}])"));
+    EXPECT_EQ(failureText(api.fetchBooks()), AppStrings::ebookServiceUnavailable());
+    answer(StandinReply::json(R"({"title":5,"blocks":[]})"));
+    EXPECT_EQ(failureText(api.fetchChapter(1)), AppStrings::ebookServiceUnavailable());
     answer(StandinReply::json("[1,2]"));
     EXPECT_EQ(failureText(api.fetchChapter(1)), AppStrings::ebookErrChapterFormat());
     answer(StandinReply::withStatus(500));

@@ -202,8 +202,9 @@ TEST(EbookPaginatorTest, EveryPageFitsAndEveryBlockIsShownInOrder)
             const double height = EbookPaginator::contentHeight(area.height());
             qsizetype expected = 0;
             for (const EbookPageData& page : pages) {
-                if (page.blocks.size() > 1 || !page.firstBlockLines.isWhole())
+                if (page.blocks.size() > 1 || !page.firstBlockLines.isWhole()) {
                     EXPECT_LE(usedHeight(page, config, width), height + 1e-9);
+                }
                 for (qsizetype b = 0; b < page.blocks.size(); ++b) {
                     if (b == 0 && page.firstBlockLines.from > 0)
                         continue; // a continued slice

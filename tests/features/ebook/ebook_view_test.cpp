@@ -111,6 +111,7 @@ StackView {
     initialItem: Rectangle { objectName: "listPage"; color: "white" }
     Component { id: readerPage; Rectangle { objectName: "readerPage"; color: "beige" } }
     function openReader() { return push(readerPage, {}, StackView.Immediate) }
+    function back() { pop(StackView.Immediate) }
 }
 )");
         ASSERT_NE(stack, nullptr);
@@ -176,7 +177,7 @@ TEST_F(EbookGateViewTest, MembersWithTheRightAndAdministratorsPass)
         EXPECT_EQ(runTask(EbookAccess::ensure(reader)), true) << c.roleId;
         EXPECT_EQ(AppToast::instance().current(), nullptr);
         EXPECT_EQ(depth(), 2);
-        QMetaObject::invokeMethod(stack, "pop", Q_ARG(QVariant, QVariant()));
+        QMetaObject::invokeMethod(stack, "back");
         harness.settle();
     }
 }
