@@ -81,7 +81,8 @@ QCoro::Task<QList<TocEntry>> EbookApi::fetchToc(qint64 bookId)
 
 QCoro::Task<Chapter> EbookApi::fetchChapter(qint64 bookId)
 {
-    const json decoded = parsed(co_await get(bookQuery("chapter", "bookId", bookId) + QStringLiteral("&chapterIndex=0")));
+    const json decoded =
+        parsed(co_await get(bookQuery("chapter", "bookId", bookId) + QStringLiteral("&chapterIndex=0")));
     if (!decoded.is_object())
         throw EbookApiException(EbookApiException::Reason::ChapterFormat);
     co_return Chapter::fromJson(decoded);

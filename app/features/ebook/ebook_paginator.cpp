@@ -23,6 +23,14 @@ EbookTextStyle styleOf(double fontSize, double lineFactor, bool bold)
     return style;
 }
 
+QTextOption textOption(Qt::Alignment alignment)
+{
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    return option;
+}
+
 } // namespace
 
 double EbookPaginator::headingScale(qint64 level)
@@ -58,13 +66,13 @@ int EbookPaginator::lineCount(const QString& text, const EbookTextStyle& style, 
 {
     // The Text item lays out plain text with line feeds as line separators, wrapping at words (anywhere when a
     // word is wider than the line) and with design metrics.
-    QString laidOut = text;
-    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextOption option(justified ? Qt::AlignJustify : Qt::AlignLeft);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setUseDesignMetrics(true);
-    QTextLayout layout(laidOut, style.font);
-    layout.setTextOption(option);
+    static const QTextOption justifiedOption = textOption(Qt::AlignJustify);
+    static const QTextOption startOption = textOption(Qt::AlignLeft);
+    QTextLayout layout(text.contains(QLatin1Char('\n')) ? QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator)
+                                                        : text,
+                       style.font);
+    layout.setCacheEnabled(false);
+    layout.setTextOption(justified ? justifiedOption : startOption);
     layout.beginLayout();
     int lines = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -84,8 +92,8 @@ EbookPaginator::Measured EbookPaginator::measureBlock(const Block& block, const 
         const QString caption = block.imageCaption.trimmed();
         if (!caption.isEmpty()) {
             const EbookTextStyle style = captionTextStyle();
-            measured.height += lineCount(block.imageCaption, style, contentWidth, false) * style.lineHeight +
-                               kCaptionAllowance;
+            measured.height +=
+                lineCount(block.imageCaption, style, contentWidth, false) * style.lineHeight + kCaptionAllowance;
         }
         return measured;
     }
@@ -117,8 +125,7 @@ QList<EbookPageData> EbookPaginator::paginate(const QList<Block>& blocks, const 
         if (!current.blocks.isEmpty() && used + measured.height > height + kFitTolerance)
             close(i);
         current.blocks.push_back(block);
-        if (current.blocks.size() == 1 && measured.lines > 1 &&
-            measured.height > height + kFitTolerance) {
+        if (current.blocks.size() == 1 && measured.lines > 1 && measured.height > height + kFitTolerance) {
             // Taller than the page: whole pages of its lines, then the rest opens the next page.
             const int perPage = std::max(1, int(std::floor((height + kFitTolerance) / measured.lineHeight)));
             int from = 0;

@@ -187,7 +187,8 @@ QCoro::Task<std::optional<HighlightNote>> EbookStores::toggleHighlight(qint64 bo
     record.anchorId = anchorId;
     record.title = title;
     record.note = existing ? existing->note : QString();
-    record.color = existing && existing->hasHighlight() ? QString() : QString::fromLatin1(HighlightNote::kHighlightColor);
+    record.color =
+        existing && existing->hasHighlight() ? QString() : QString::fromLatin1(HighlightNote::kHighlightColor);
     record.time = Clock::instance().nowMs();
     co_await upsertNote(record);
     co_return record;

@@ -125,7 +125,9 @@ TEST_F(EbookApiTest, WritesSendJsonBodiesAndReadOk)
     EXPECT_TRUE(sent.target.endsWith("ebook?action=progress&username=a+b%26c")) << sent.target.toStdString();
     EXPECT_TRUE(sent.header("content-type").startsWith("application/json"));
     json body = json::parse(sent.body.toStdString());
-    EXPECT_EQ(body.dump(), R"({"username":"a b&c","bookId":12,"anchorId":"p3","position":{"chapterIndex":0,"blockIndex":3,"charOffset":0,"percent":0.25},"paragraphIndex":3})");
+    EXPECT_EQ(
+        body.dump(),
+        R"({"username":"a b&c","bookId":12,"anchorId":"p3","position":{"chapterIndex":0,"blockIndex":3,"charOffset":0,"percent":0.25},"paragraphIndex":3})");
 
     const Bookmark mark{"bm_5", 12, {0, 3, 0, 0.25}, "p3", "Title", "", 5};
     EXPECT_EQ(runTask(api.saveBookmark(mark)), true);
@@ -138,7 +140,8 @@ TEST_F(EbookApiTest, WritesSendJsonBodiesAndReadOk)
     EXPECT_EQ(runTask(api.deleteBookmark("p3", 12)), true);
     EXPECT_EQ(server.lastRequest().body, R"({"username":"a b&c","bookId":12,"anchorId":"p3"})");
 
-    for (const QByteArray& refusal : {QByteArray("FAIL"), QByteArray("ok"), QByteArray(""), QByteArray("{\"r\":\"OK\"}")}) {
+    for (const QByteArray& refusal :
+         {QByteArray("FAIL"), QByteArray("ok"), QByteArray(""), QByteArray("{\"r\":\"OK\"}")}) {
         answer(StandinReply::text(refusal));
         EXPECT_EQ(runTask(api.saveBookmark(mark)), false) << refusal.toStdString();
         EXPECT_EQ(runTask(api.deleteBookmark("p3", 12)), false) << refusal.toStdString();
@@ -177,8 +180,8 @@ TEST_F(EbookApiTest, FailuresBecomeTheMembersTexts)
     EXPECT_EQ(failureText(api.saveProgress("a", 1, {})), "Server error: 500");
 
     // Nobody listens on this address: the connection is refused.
-    ASSERT_TRUE(runVoidTask(AppPrefs::setValue(QString::fromLatin1(AppPrefs::kServerHost),
-                                               StandinServer::freshLoopbackHost())));
+    ASSERT_TRUE(runVoidTask(
+        AppPrefs::setValue(QString::fromLatin1(AppPrefs::kServerHost), StandinServer::freshLoopbackHost())));
     EXPECT_EQ(failureText(api.fetchBooks()), AppStrings::ebookErrNetwork());
     EXPECT_EQ(failureText(api.deleteBookmark("a", 1)), AppStrings::ebookErrNetwork());
 }

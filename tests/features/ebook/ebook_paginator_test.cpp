@@ -118,8 +118,8 @@ TEST(EbookPaginatorTest, PagesFillFromTheTopAndAnExactFitStays)
     EXPECT_EQ(short1[1].toPosition(0, 4), (ReaderPosition{0, 2, 0, 0.5}));
 
     // A content height of 1 (clamped): one block a page.
-    const auto tiny = EbookPaginator::paginate({text("a"), heading("H", 1), picture("1/x.png"), text("b")}, config,
-                                               {300, 20});
+    const auto tiny =
+        EbookPaginator::paginate({text("a"), heading("H", 1), picture("1/x.png"), text("b")}, config, {300, 20});
     ASSERT_EQ(tiny.size(), 4);
     for (qsizetype i = 0; i < tiny.size(); ++i) {
         EXPECT_EQ(tiny[i].blocks.size(), 1);
@@ -133,9 +133,9 @@ TEST(EbookPaginatorTest, BlocksWithoutContentBelongToNoPage)
 {
     const LayoutConfig config;
     EXPECT_TRUE(EbookPaginator::paginate({}, config, {390, 700}).isEmpty());
-    EXPECT_TRUE(EbookPaginator::paginate({text(""), text("  \n "), picture(""), picture("  ", "A caption")}, config,
-                                         {390, 700})
-                    .isEmpty());
+    EXPECT_TRUE(
+        EbookPaginator::paginate({text(""), text("  \n "), picture(""), picture("  ", "A caption")}, config, {390, 700})
+            .isEmpty());
     const auto pages =
         EbookPaginator::paginate({text(" "), picture("", "cap"), text("x", "p2"), heading("", 1)}, config, {390, 700});
     ASSERT_EQ(pages.size(), 1);

@@ -25,8 +25,8 @@ std::vector<std::string> keysOf(const json& map)
 
 TEST(EbookRecordsTest, NumbersAreReadLenientlyAndTextsStrictly)
 {
-    const Book book = Book::fromJson(json::parse(
-        R"({"id":"12","title":"T","rating":"4.5","parsed":true,"coverPath":null,"publishDate":"2020"})"));
+    const Book book = Book::fromJson(
+        json::parse(R"({"id":"12","title":"T","rating":"4.5","parsed":true,"coverPath":null,"publishDate":"2020"})"));
     EXPECT_EQ(book.id, 12);
     EXPECT_EQ(book.title, "T");
     EXPECT_DOUBLE_EQ(book.rating, 4.5);
@@ -66,8 +66,8 @@ TEST(EbookRecordsTest, RecordsWriteTheirKeysInOrderAndReadThemBack)
     block.text = "H";
     block.level = 2;
     block.anchorId = "h1";
-    EXPECT_EQ(keysOf(block.toJson()), (std::vector<std::string>{"type", "text", "level", "listIndex", "imageUrl",
-                                                                "imageCaption", "anchorId"}));
+    EXPECT_EQ(keysOf(block.toJson()),
+              (std::vector<std::string>{"type", "text", "level", "listIndex", "imageUrl", "imageCaption", "anchorId"}));
     EXPECT_EQ(Block::fromJson(block.toJson()), block);
     EXPECT_EQ(Block::fromJson(json::parse(R"({"type":null})")).type, "text");
 
@@ -95,10 +95,11 @@ TEST(EbookRecordsTest, ChapterBlocksOfOtherShapes)
 
 TEST(EbookRecordsTest, BookmarkPositionsInBothForms)
 {
-    const Bookmark flat = Bookmark::fromJson(json::parse(R"({"id":"bm_1","bookId":"4","blockIndex":5,"anchorId":"a"})"));
+    const Bookmark flat =
+        Bookmark::fromJson(json::parse(R"({"id":"bm_1","bookId":"4","blockIndex":5,"anchorId":"a"})"));
     EXPECT_EQ(flat.position, (ReaderPosition{0, 5, 0, 0.0}));
-    const Bookmark nested = Bookmark::fromJson(
-        json::parse(R"({"blockIndex":9,"position":{"chapterIndex":1,"blockIndex":"3","charOffset":0,"percent":"0.25"}})"));
+    const Bookmark nested = Bookmark::fromJson(json::parse(
+        R"({"blockIndex":9,"position":{"chapterIndex":1,"blockIndex":"3","charOffset":0,"percent":"0.25"}})"));
     EXPECT_EQ(nested.position, (ReaderPosition{1, 3, 0, 0.25}));
     // A "position" that is no object falls back to the flat keys.
     EXPECT_EQ(Bookmark::fromJson(json::parse(R"({"blockIndex":9,"position":"x"})")).position.blockIndex, 9);
@@ -110,7 +111,8 @@ TEST(EbookRecordsTest, BookmarkPositionsInBothForms)
     EXPECT_EQ(keysOf(cloud),
               (std::vector<std::string>{"id", "username", "bookId", "anchorId", "title", "note", "time", "position"}));
     EXPECT_EQ(cloud["username"], "a b");
-    EXPECT_EQ(keysOf(cloud["position"]), (std::vector<std::string>{"chapterIndex", "blockIndex", "charOffset", "percent"}));
+    EXPECT_EQ(keysOf(cloud["position"]),
+              (std::vector<std::string>{"chapterIndex", "blockIndex", "charOffset", "percent"}));
     EXPECT_EQ(Bookmark::fromJson(mark.toJson()), mark);
     EXPECT_EQ(Bookmark::fromJson(cloud), mark);
 }
@@ -142,7 +144,7 @@ TEST(EbookRecordsTest, PagePositionsAndLayoutKeys)
     LayoutConfig changed = defaults.copyWith(24.0, QString("sepia"));
     changed.lineSpacing = 3; // only size and theme carry over
     EXPECT_EQ(changed.copyWith(), defaults.copyWith(24.0, QString("sepia")));
-    EXPECT_EQ(keysOf(defaults.toJson()), (std::vector<std::string>{"fontSize", "lineSpacing", "paraSpacing",
-                                                                    "marginHorizontal", "marginVertical",
-                                                                    "fontFamily", "align", "theme"}));
+    EXPECT_EQ(keysOf(defaults.toJson()),
+              (std::vector<std::string>{"fontSize", "lineSpacing", "paraSpacing", "marginHorizontal", "marginVertical",
+                                        "fontFamily", "align", "theme"}));
 }

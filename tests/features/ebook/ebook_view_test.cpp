@@ -46,7 +46,8 @@ TEST(EbookBlockTextViewTest, DrawnHeightEqualsMeasuredHeight)
     item->setWidth(width);
     for (const QString& text : {kLatin, kChinese, kMixed, kLatin + "\n" + kChinese}) {
         for (const double size : {12.0, 18.0, 30.0}) {
-            for (const Block& b : {block(text), block(text.left(90), "heading", 1), block(text.left(90), "heading", 3)}) {
+            for (const Block& b :
+                 {block(text), block(text.left(90), "heading", 1), block(text.left(90), "heading", 3)}) {
                 const LayoutConfig config = LayoutConfig().copyWith(size);
                 const EbookTextStyle style = EbookPaginator::blockTextStyle(b, config);
                 item->setProperty("textStyle", QVariant::fromValue(style));

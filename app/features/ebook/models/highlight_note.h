@@ -9,9 +9,9 @@ struct HighlightNote {
     QString id; // "hn_" + creation time in ms
     qint64 bookId = 0;
     QString anchorId;
-    QString title; // Bookmark::markTitle of the block's text
-    QString note;  // trimmed; may be empty
-    QString color; // "yellow" when highlighted, empty when not
+    QString title;   // Bookmark::markTitle of the block's text
+    QString note;    // trimmed; may be empty
+    QString color;   // "yellow" when highlighted, empty when not
     qint64 time = 0; // of the last change
 
     static constexpr const char* kHighlightColor = "yellow";

@@ -42,9 +42,15 @@ nlohmann::ordered_json LayoutConfig::toJson() const
 
 QString LayoutConfig::hashKey(int width, int height) const
 {
-    return QStringList{QString::number(width),     QString::number(height),      realText(fontSize),
-                       realText(lineSpacing),       realText(paraSpacing),        realText(marginHorizontal),
-                       realText(marginVertical),    fontFamily,                   align,
+    return QStringList{QString::number(width),
+                       QString::number(height),
+                       realText(fontSize),
+                       realText(lineSpacing),
+                       realText(paraSpacing),
+                       realText(marginHorizontal),
+                       realText(marginVertical),
+                       fontFamily,
+                       align,
                        theme}
         .join(QLatin1Char('|'));
 }
