@@ -4,6 +4,7 @@
 #include "core/debug_log/log_file.h"
 #include "core/platform/plugin_registry.h"
 #include "core/platform/plugins/secure_storage.h"
+#include "core/storage/db_naming.h"
 #include "core/storage/json_file_pref_store.h"
 #include "core/utils/app_folders.h"
 #include "core/utils/async.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr qint64 kWriteWaitMs = 3000;
 constexpr auto kPreferenceFile = "prefs.json";
+// Begins the keys of data kept on this machine only, which log-out leaves in place.
+constexpr auto kLocalKeyMarker = "LOCAL_";
 
 struct State {
     std::shared_ptr<PrefStore> store = std::make_shared<PrefStore>();
@@ -300,7 +303,7 @@ QCoro::Task<> AppPrefs::logout()
                                      QString::fromLatin1(kCountry), QString::fromLatin1(kMobile)};
     const QStringList keys = store().keys();
     for (const QString& key : keys) {
-        if (!kept.contains(key))
+        if (!kept.contains(key) && !key.startsWith(QLatin1String(kLocalKeyMarker)))
             co_await persist(store().remove(key));
     }
 }
@@ -320,6 +323,10 @@ QString AppPrefs::cacheKey(const QString& name) { return QStringLiteral("CACHE_"
 QString AppPrefs::installTimeKey() { return accountKey(QStringLiteral("Intall_Time_")); }
 QString AppPrefs::happyBaseKey() { return accountKey(QStringLiteral("HAPPY_BASE_")); }
 QString AppPrefs::accountKey(const QString& prefix) { return prefix + username(); }
+QString AppPrefs::localAccountKey(const QString& name)
+{
+    return QLatin1String(kLocalKeyMarker) + DbNaming::accountPrefix() + '_' + name;
+}
 
 std::optional<QString> AppPrefs::getCachedJson(const QString& name)
 {

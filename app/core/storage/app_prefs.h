@@ -75,7 +75,8 @@ public:
     static bool isLogined();
     static QCoro::Task<> setLoginedData(QString username, QString zone, QString mobile, QString password,
                                         QString nickname, QString avatar, std::optional<qint64> roleId = {});
-    // Keeps only server_host, LANGUAGE, COUNTRY and MOBILE; signed out for the rest of the run.
+    // Keeps only server_host, LANGUAGE, COUNTRY, MOBILE and the keys of localAccountKey; signed out for the rest
+    // of the run.
     static QCoro::Task<> logout();
     static QCoro::Task<> clearAccountForCountrySwitch();
 
@@ -108,6 +109,9 @@ public:
     static QCoro::Task<> remove(QString key);
     // prefix + the current USER_NAME ("db_migrated_v1_" + user, for example).
     static QString accountKey(const QString& prefix);
+    // The key of data that exists only on this machine and so outlives log-outs: "LOCAL_", DbNaming's account
+    // prefix, "_" and name ("LOCAL_tavenor_alice_ebook_highlights").
+    static QString localAccountKey(const QString& name);
 
 private:
     AppPrefs() = delete;

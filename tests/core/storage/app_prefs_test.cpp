@@ -140,7 +140,7 @@ TEST_F(AppPrefsTest, TheResourceComesFromTheInstallTimeUntilRotated)
     EXPECT_EQ(AppPrefs::getOrCreateResource(), QString("Merisko-Windows-%1").arg(clock.nowMs()));
 }
 
-TEST_F(AppPrefsTest, LogoutKeepsExactlyHostLanguageCountryAndMobile)
+TEST_F(AppPrefsTest, LogoutKeepsExactlyHostLanguageCountryMobileAndLocalAccountData)
 {
     run(AppPrefs::setServerHost("host.test"));
     run(AppPrefs::setLanguage("zh"));
@@ -149,8 +149,12 @@ TEST_F(AppPrefsTest, LogoutKeepsExactlyHostLanguageCountryAndMobile)
     run(AppPrefs::addBlockedUser("mallory"));
     run(AppPrefs::appendReportLog("report 1"));
     run(AppPrefs::setValue("ebook_settings", "{}"));
+    const QString local = AppPrefs::localAccountKey("notes");
+    EXPECT_EQ(local, "LOCAL_skelby_bob_notes"); // host.test is an overseas host
+    run(AppPrefs::setValue(local, "[]"));
     AppPrefs::getOrCreateResource();
     run(AppPrefs::logout());
+    EXPECT_EQ(AppPrefs::value(local), "[]");
 
     for (const char* kept : {"server_host", "LANGUAGE", "COUNTRY", "MOBILE"})
         EXPECT_TRUE(AppPrefs::value(kept).isValid()) << kept;
