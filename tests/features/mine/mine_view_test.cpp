@@ -60,6 +60,14 @@ struct MineViewTest : ::testing::Test {
             calls << QStringLiteral("clearCaches");
             co_return true;
         };
+        wiring.mine.changePassword = [this](QString password) -> QCoro::Task<bool> {
+            calls << "changePassword " + password;
+            co_return true;
+        };
+        wiring.mine.logout = [this]() -> QCoro::Task<> {
+            calls << QStringLiteral("logout");
+            co_return;
+        };
         wiring.mine.country = [] { return QString(); };
         wiring.mine.blockedUsers = [this] { return blocked; };
         wiring.mine.isPhoneStyleBuild = [] { return DesktopVariant::isWindowsSBuild(); };
@@ -151,6 +159,26 @@ TEST_F(MineViewTest, PasswordAndCacheDialogs)
     EXPECT_EQ(AppToast::instance().current()->property("message").toString(), "Wrong password!");
     harness->settle();
     EXPECT_FALSE(shown(QStringLiteral("mineDialogField")));
+
+    // The right one: the new password's dialog follows at once, empty.
+    ASSERT_TRUE(click(QStringLiteral("mineEntryTap_password")));
+    harness->settle();
+    ASSERT_TRUE(harness->typeText(QStringLiteral("mineDialogField"), QStringLiteral("pw")));
+    ASSERT_TRUE(click(QStringLiteral("mineDialogOk")));
+    harness->settle();
+    ASSERT_TRUE(shown(QStringLiteral("mineDialogField")));
+    auto* state = qvariant_cast<MinePageState*>(harness->root()->property("state"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->dialogTitle(), "New Password");
+    EXPECT_EQ(item(QStringLiteral("mineDialogField"))->property("text").toString(), "");
+    EXPECT_EQ(item(QStringLiteral("mineDialogField"))->property("placeholderText").toString(), "Enter new password");
+    ASSERT_TRUE(harness->typeText(QStringLiteral("mineDialogField"), QStringLiteral("new 1")));
+    shoot(QStringLiteral("mine-dialog-new-password"));
+    ASSERT_TRUE(click(QStringLiteral("mineDialogOk")));
+    ASSERT_TRUE(waitUntil([&] { return calls.size() == 2; }));
+    EXPECT_EQ(calls, (QStringList{"changePassword new 1", "logout"}));
+    calls.clear();
+    harness->settle();
 
     ASSERT_TRUE(click(QStringLiteral("mineEntryTap_cache")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("mineDialogText")); }));

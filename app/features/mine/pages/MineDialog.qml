@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Marlowfen
 
-// The page's one dialog: a question, or a password field that hides what is typed. Cancel, a tap outside or
-// Escape answer no; OK answers with the field's text as typed.
+// The page's one dialog: a question, or a password field that hides what is typed. Cancel answers no, OK answers
+// with the field's text as typed. Only the buttons close it: the state opens the next dialog at once, and a late
+// close of the previous one must not count as an answer to it.
 Dialog {
     id: dialog
     objectName: "mineDialog"
@@ -14,23 +15,15 @@ Dialog {
     anchors.centerIn: Overlay.overlay
     width: Math.min((Overlay.overlay ? Overlay.overlay.width : 360) - 48, 360)
     title: state.dialogTitle
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: Popup.NoAutoClose
 
-    property bool answered: false
     onOpened: {
-        answered = false
         field.text = ""
         if (state.dialogMasked)
             field.forceActiveFocus()
     }
-    onClosed: {
-        if (!answered)
-            state.answer(false, "")
-        field.text = ""
-    }
 
     function reply(ok) {
-        answered = true
         const text = field.text
         field.text = ""
         state.answer(ok, text)
