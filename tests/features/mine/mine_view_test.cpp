@@ -259,7 +259,8 @@ TEST_F(MineViewTest, ExactlyNineHundredWideIsDesktopAndTheGatedTileKeepsItsSlot)
     // 832 available, list 200: content 626, tiles (626 - 20) / 3 = 202 -> 170.
     EXPECT_FALSE(shown(QStringLiteral("mineTile_country")));
     EXPECT_TRUE(item(QStringLiteral("mineTileSlot_country"))->isVisible());
-    EXPECT_EQ(item(QStringLiteral("mineTileSlot_logout"))->x(), 180);
+    EXPECT_EQ(item(QStringLiteral("mineTileSlot_country"))->x(), 360);
+    EXPECT_EQ(item(QStringLiteral("mineTileSlot_logout"))->x(), 0);
     EXPECT_EQ(item(QStringLiteral("mineTileSlot_logout"))->y(), 114);
     shoot(QStringLiteral("mine-desktop-900-member"));
 
