@@ -233,7 +233,10 @@ TEST_F(MineViewTest, DesktopPaneFromNineHundredPixels)
 
     // A tile's page stays inside the pane.
     ASSERT_TRUE(click(QStringLiteral("mineTileTap_block")));
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("blockListPage")); }));
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem* navigator = item(QStringLiteral("desktopPaneNavigator"));
+        return shown(QStringLiteral("blockListPage")) && navigator && !navigator->property("busy").toBool();
+    }));
     EXPECT_TRUE(shown(QStringLiteral("mineSectionList")));
     shoot(QStringLiteral("mine-desktop-block-list"));
 
