@@ -544,6 +544,7 @@ public:
     static QString born();
     static QString bornAddress();
     static QString cacheCleared();
+    static QString cacheClearFailed();
     static QString carSituation();
     static QString changeFail();
     static QString changeFailWith(const QString& error);
@@ -577,6 +578,7 @@ public:
     static QString notEmpty();
     static QString nowAddress();
     static QString profession();
+    static QString pageNotReady();
     static QString pwdChanged();
     static QString rules();
     static QString selectValidDay();
@@ -591,6 +593,7 @@ public:
     static QString userEditNickname();
     static QString verifyOldPwd();
     static QString versionLabel(const QString& version);
+    static QStringList versionNotices();
     static QString wantChild();
     static QString whenMarry();
     static QString wrongPasswordBang();

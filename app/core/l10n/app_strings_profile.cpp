@@ -9,6 +9,11 @@ QString AppStrings::bornAddress() { return en() ? QStringLiteral("Born Address")
 
 QString AppStrings::cacheCleared() { return en() ? QStringLiteral("Cache cleared") : QStringLiteral("缓存已清除"); }
 
+QString AppStrings::cacheClearFailed()
+{
+    return en() ? QStringLiteral("Some cached files could not be deleted") : QStringLiteral("部分缓存文件无法删除");
+}
+
 QString AppStrings::carSituation() { return en() ? QStringLiteral("Car") : QStringLiteral("买车情况"); }
 
 QString AppStrings::changeFail() { return en() ? QStringLiteral("Failed!") : QStringLiteral("修改失败！"); }
@@ -222,4 +227,17 @@ QString AppStrings::whenMarry() { return en() ? QStringLiteral("When to marry") 
 QString AppStrings::wrongPasswordBang()
 {
     return en() ? QStringLiteral("Wrong password!") : QStringLiteral("密码错误！");
+}
+
+QString AppStrings::pageNotReady()
+{
+    return en() ? QStringLiteral("This page is on its way.") : QStringLiteral("此页面即将推出。");
+}
+
+QStringList AppStrings::versionNotices()
+{
+    if (en())
+        return {QStringLiteral("© Tavenor Community. All rights reserved."),
+                QStringLiteral("For members of the community only.")};
+    return {QStringLiteral("© 塔芬社区 版权所有"), QStringLiteral("仅供社区会员使用")};
 }

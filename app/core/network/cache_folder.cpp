@@ -99,10 +99,11 @@ QFuture<void> CacheFolder::startTrim(const QString& dir)
     return QtConcurrent::run([dir] { trim(dir); });
 }
 
-void CacheFolder::remove(const QString& dir)
+bool CacheFolder::remove(const QString& dir)
 {
     std::error_code ec;
     fs::remove_all(toPath(dir), ec);
+    return !ec;
 }
 
 bool CacheFolder::replace(const QString& from, const QString& to)

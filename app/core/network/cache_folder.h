@@ -29,8 +29,9 @@ public:
     // Runs trim on a worker thread; nobody has to wait for it.
     static QFuture<void> startTrim(const QString& dir);
 
-    // Deletes the folder with everything in it; never fails.
-    static void remove(const QString& dir);
+    // Deletes the folder with everything in it; never fails. False when something is left (a missing folder
+    // counts as removed).
+    static bool remove(const QString& dir);
 
     // Replaces `to` by `from` in one step; false when that failed.
     static bool replace(const QString& from, const QString& to);

@@ -13,7 +13,9 @@
 
 #include <qcoro/qcorofuture.h>
 
-QCoro::Task<> clearAllMediaCaches()
+QCoro::Task<> clearAllMediaCaches() { co_await removeAllMediaCaches(); }
+
+QCoro::Task<bool> removeAllMediaCaches()
 {
     QPixmapCache::clear();
     // The scene graph drops the textures that no item still shows.
@@ -25,14 +27,24 @@ QCoro::Task<> clearAllMediaCaches()
     const QString images = imageCacheFolder();
     const QString videos = videoCacheFolder();
     // Kept in a local: GCC 12 may destroy a temporary of an awaited expression twice.
-    QFuture<void> removal = QtConcurrent::run([images, videos] {
-        CacheFolder::remove(images);
-        CacheFolder::remove(videos);
+    QFuture<bool> removal = QtConcurrent::run([images, videos] {
+        const bool imagesGone = CacheFolder::remove(images);
+        const bool videosGone = CacheFolder::remove(videos);
+        return imagesGone && videosGone;
     });
-    co_await removal;
+    co_return co_await removal;
 }
 
 qint64 mediaCacheSize() { return imageCacheSize() + videoCacheSize(); }
+
+QCoro::Task<qint64> measureMediaCaches()
+{
+    const QString images = imageCacheFolder();
+    const QString videos = videoCacheFolder();
+    QFuture<qint64> sizes =
+        QtConcurrent::run([images, videos] { return CacheFolder::sizeOf(images) + CacheFolder::sizeOf(videos); });
+    co_return co_await sizes;
+}
 
 QString formatCacheSize(qint64 bytes)
 {

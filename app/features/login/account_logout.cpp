@@ -43,11 +43,8 @@ QString AccountLogout::locationOf(LogoutReason reason)
     return QStringLiteral("/login");
 }
 
-QCoro::Task<> AccountLogout::logout(LogoutReason reason)
+QCoro::Task<> AccountLogout::runStopHooks()
 {
-    const QString location = locationOf(reason);
-    qInfo().noquote() << QStringLiteral("[Login] logout to ") + location;
-
     m_hooks.removeIf([](const Hook& hook) { return hook.context.isNull(); });
     const QList<Hook> hooks = m_hooks;
     for (const Hook& hook : hooks) {
@@ -59,6 +56,19 @@ QCoro::Task<> AccountLogout::logout(LogoutReason reason)
             qWarning().noquote() << QStringLiteral("[Login] logout stop error: ") + errorText(e);
         }
     }
+}
+
+void AccountLogout::leaveTo(const QString& location)
+{
+    emit loggedOut(location);
+    m_navigate(location);
+}
+
+QCoro::Task<> AccountLogout::logout(LogoutReason reason)
+{
+    const QString location = locationOf(reason);
+    qInfo().noquote() << QStringLiteral("[Login] logout to ") + location;
+    co_await runStopHooks();
 
     // The member's own log-out also forgets the account's media; the forced ones leave them.
     if (reason == LogoutReason::Member)
@@ -69,6 +79,32 @@ QCoro::Task<> AccountLogout::logout(LogoutReason reason)
         // Signed out for the rest of the run all the same: the flag is held in memory.
         qWarning().noquote() << QStringLiteral("[Login] logout prefs error: ") + errorText(e);
     }
-    emit loggedOut(location);
-    m_navigate(location);
+    leaveTo(location);
+}
+
+QCoro::Task<> AccountLogout::switchServer(QString host)
+{
+    const QString location = locationOf(LogoutReason::Member);
+    qInfo().noquote() << QStringLiteral("[Login] server switch to ") + location;
+    co_await runStopHooks();
+
+    try {
+        co_await AppPrefs::setServerHost(host);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[Login] server switch host error: ") + errorText(e);
+    }
+    // The member signs in again on the other server with the same number.
+    const QString mobile = AppPrefs::mobile();
+    const QString zone = AppPrefs::zone();
+    try {
+        co_await AppPrefs::logout();
+        co_await AppPrefs::clearAccountForCountrySwitch();
+        if (!mobile.isEmpty())
+            co_await AppPrefs::setMobile(mobile);
+        if (!zone.isEmpty())
+            co_await AppPrefs::setZone(zone);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[Login] server switch prefs error: ") + errorText(e);
+    }
+    leaveTo(location);
 }

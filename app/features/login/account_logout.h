@@ -33,6 +33,9 @@ public:
 
     // Stops, clears and navigates; never fails.
     QCoro::Task<> logout(LogoutReason reason = LogoutReason::Member);
+    // The member's move to the other country's server: stops like a log-out, stores host as the server, clears
+    // the account but keeps MOBILE and ZONE and the media caches, then goes to "/login"; never fails.
+    QCoro::Task<> switchServer(QString host);
 
     // "/login", with the notice of a locked account or of a login elsewhere.
     static QString locationOf(LogoutReason reason);
@@ -42,6 +45,9 @@ signals:
     void loggedOut(const QString& location);
 
 private:
+    QCoro::Task<> runStopHooks();
+    void leaveTo(const QString& location);
+
     struct Hook {
         QPointer<QObject> context;
         StopHook run;

@@ -4,6 +4,7 @@
 #include "features/main/app_startup.h"
 #include "features/main/main_shell_services.h"
 #include "features/main/root_view.h"
+#include "features/mine/mine_services.h"
 
 class QQmlEngine;
 
@@ -14,6 +15,7 @@ struct AppWiring {
     MainShellServices shell;
     RootViewHooks root;
     BlockListServices blockList;
+    MineServices mine;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).
