@@ -1,11 +1,15 @@
 #pragma once
 
 #include "support/standin_abo_model.h"
+#include "support/standin_server.h"
+#include "support/standin_video_library.h"
 
 #include <QFile>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <cstdio>
 
 // The walk-through server's client.env as name -> value.
 inline QMap<QString, QString> readEnvFile(const QString& path)
@@ -39,4 +43,31 @@ inline void seedAboWalkthrough(StandinAboModel& model, const QString& user)
     const QStringList bases{"30", "20", "10", "10", "20", "10"};
     model.addHappyTest(user, bases, {"6", "7", "5", "8", "4", "9"}, 1'714'600'000'000);
     model.addHappyTest(user, bases, {"7", "8", "6", "8", "5", "9"}, 1'714'686'400'000);
+}
+
+// The feed and the lecture library of the walk-through server: three feed pages (query id "walk-1" with page 1, none
+// with page 2, "walk-3" with page 3), and three lectures. Before the second lecture request is answered
+// the library changes: L2 is gone, L1 renamed and newer, L4 added. Every feed and lecture request is printed with
+// its target, so page numbers, query ids and encoded names can be checked.
+inline void seedVideoWalkthrough(StandinVideoLibrary& library)
+{
+    library.pages = {StandinVideoLibrary::videosBy({"bob", "alice", "bob"}, 101),
+                     StandinVideoLibrary::videosBy({"carol", "bob"}, 201),
+                     StandinVideoLibrary::videosBy({"alice"}, 301)};
+    library.queryIds = {"walk-1", "", "walk-3"};
+    library.lectures = {
+        {"L1", "Habits", "/images/lecture/1.jpg", "/images/lecture/1.mp4", "12:30", 1'714'600'000'000},
+        {"L2", "家庭 幸福", "/images/lecture/2.jpg", "/images/lecture/2.mp4", "08:05", 1'714'600'100'000},
+        {"L3", "Goals", "http://127.0.0.9/3.jpg", "/images/lecture/3.mp4", "20:00", 1'714'600'200'000}};
+    library.whileAnswering = [&library, asked = 0](const StandinRequest& r) mutable {
+        std::printf("[video] %s %s\n", qPrintable(r.method), qPrintable(r.target));
+        std::fflush(stdout);
+        if (r.path.endsWith(QLatin1String("/lecture")) && ++asked == 2) {
+            library.lectures.removeAt(1);
+            library.lectures[0].videoName = QStringLiteral("Habits, second edition");
+            library.lectures[0].createTime = 1'714'700'000'000;
+            library.lectures.append(
+                {"L4", "Sleep", "/images/lecture/4.jpg", "/images/lecture/4.mp4", "05:00", 1'714'700'100'000});
+        }
+    };
 }

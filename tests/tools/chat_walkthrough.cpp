@@ -150,6 +150,9 @@ int runServer(const QString& dir)
         say(QStringLiteral("[admins] from %1:\n%2").arg(m.from, m.body));
     });
     seedAboWalkthrough(abo, QStringLiteral("alice"));
+    // The short-video feed and the lecture library that video_walkthrough reads.
+    StandinVideoLibrary videos(web);
+    seedVideoWalkthrough(videos);
 
     std::map<QString, nlohmann::ordered_json> offline; // addressee -> entries held for the offline sync
     std::map<QString, nlohmann::ordered_json> sent;    // sender -> entries the delivery checks find

@@ -6,6 +6,7 @@
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_controller_scope.h"
 #include "features/chat/chat_msg_dao.h"
+#include "features/lecture/models/lecture_item.h"
 #include "features/xmpp/xmpp_service.h"
 #include "features/xmpp/xmpp_utils.h"
 
@@ -197,9 +198,12 @@ QCoro::Task<> ChatController::sendLecture(QString chatName, QString localPath, q
     const QString thumb = co_await within(s, videoThumbnail(localPath));
     const QString duration = co_await within(s, videoDuration(localPath));
     const QString shownTitle = title.isEmpty() ? defaultLectureTitle() : title;
-    const QString body = QStringLiteral("video_name≫") + shownTitle + QStringLiteral("∯img_path≫") + thumb +
-                         QStringLiteral("∯video_path≫") + localPath + QStringLiteral("∯limit_time≫") +
-                         QString::number(validity) + QStringLiteral("∯duration≫") + duration;
+    LectureItem lecture;
+    lecture.videoName = shownTitle;
+    lecture.imgPath = thumb;
+    lecture.videoPath = localPath;
+    lecture.duration = duration;
+    const QString body = lecture.toMsgString(validity);
     const ChatMessage row = outgoingRow(name, id, kLecture, body);
     ChatPendingItem item = queueItem(row, kLecture, localPath, QStringLiteral("mp4"));
     item.thumbPath = thumb;

@@ -2,6 +2,8 @@
 
 #include "core/network/network_monitor.h"
 #include "core/utils/async.h"
+#include "features/lecture/lecture_body.h"
+#include "features/lecture/models/lecture_item.h"
 
 #include <QDebug>
 #include <QFile>
@@ -325,9 +327,12 @@ QCoro::Task<QString> ChatMediaQueue::upload(const ChatPendingItem& item)
         if (it.msgType == kVideo)
             co_return r.toMsgString();
         const QString title = it.title.isEmpty() ? QStringLiteral("讲座") : it.title;
-        co_return QStringLiteral("video_name≫") + title + QStringLiteral("∯img_path≫") + r.imgPath +
-            QStringLiteral("∯video_path≫") + r.videoPath + QStringLiteral("∯limit_time≫") +
-            QString::number(it.limitTime) + QStringLiteral("∯duration≫") + r.duration;
+        LectureItem lecture;
+        lecture.videoName = title;
+        lecture.imgPath = r.imgPath;
+        lecture.videoPath = r.videoPath;
+        lecture.duration = r.duration;
+        co_return lecture.toMsgString(it.limitTime);
     }
     default:
         throw std::runtime_error(QStringLiteral("unsupported msgType %1").arg(it.msgType).toStdString());
@@ -369,9 +374,7 @@ std::optional<ChatPendingItem> ChatMediaQueue::pendingFromMessage(const ChatMess
         item.thumbPath = isLocalFile(imgPath) ? imgPath : QString();
         item.duration = body.value(QStringLiteral("duration"));
         item.title = body.value(QStringLiteral("video_name"));
-        bool ok = false;
-        const qint64 limit = body.value(QStringLiteral("limit_time")).trimmed().toLongLong(&ok);
-        item.limitTime = ok ? limit : 0;
+        item.limitTime = lectureLimitTimeFromMsg(message.msg);
         return item;
     }
     default:
@@ -379,15 +382,4 @@ std::optional<ChatPendingItem> ChatMediaQueue::pendingFromMessage(const ChatMess
     }
 }
 
-QHash<QString, QString> ChatMediaQueue::parseTvModel(const QString& body)
-{
-    QHash<QString, QString> out;
-    const QStringList pieces = body.split(QStringLiteral("∯"));
-    for (const QString& piece : pieces) {
-        const qsizetype at = piece.indexOf(QStringLiteral("≫"));
-        if (at <= 0)
-            continue;
-        out.insert(piece.left(at), piece.mid(at + 1));
-    }
-    return out;
-}
+QHash<QString, QString> ChatMediaQueue::parseTvModel(const QString& body) { return readMsgBody(body); }

@@ -109,6 +109,7 @@ public:
     void didChangeAppLifecycleState(Qt::ApplicationState state);
 
     static std::optional<ChatPendingItem> pendingFromMessage(const ChatMessage& message);
+    // The body of a video or lecture message (readMsgBody).
     static QHash<QString, QString> parseTvModel(const QString& body);
 
     qint64 backoffMs() const { return m_backoffMs; }
