@@ -79,7 +79,10 @@ public:
 
 } // namespace
 
-AppWiring AppWiring::forApp() { return AppWiring{shellServices(), rootHooks(), BlockListServices::forApp()}; }
+AppWiring AppWiring::forApp()
+{
+    return AppWiring{shellServices(), rootHooks(), BlockListServices::forApp(), AboPageServices::forApp()};
+}
 
 StartupSteps AppWiring::startupSteps()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/abo/abo_page_services.h"
 #include "features/contacts/block_list_services.h"
 #include "features/main/app_startup.h"
 #include "features/main/main_shell_services.h"
@@ -14,6 +15,7 @@ struct AppWiring {
     MainShellServices shell;
     RootViewHooks root;
     BlockListServices blockList;
+    AboPageServices abo;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).
