@@ -86,23 +86,6 @@ QString AboListPageState::emptyText() const
 
 bool AboListPageState::allSelected() const { return m_rows.count() > 0 && m_selection.size() == m_rows.count(); }
 
-QVariantMap AboListPageState::texts() const
-{
-    return {{QStringLiteral("search"), AppStrings::search()},
-            {QStringLiteral("add"), AppStrings::add()},
-            {QStringLiteral("plateNav"), AppStrings::plateNav()},
-            {QStringLiteral("selectAll"), AppStrings::selectAll()},
-            {QStringLiteral("crossOut"), QStringLiteral("Cross Out")},
-            {QStringLiteral("delete"), AppStrings::delete_()},
-            {QStringLiteral("cancel"), AppStrings::cancel()},
-            {QStringLiteral("ok"), AppStrings::confirm()},
-            {QStringLiteral("searchTitle"), AppStrings::aboSearchTitle()},
-            {QStringLiteral("searchHint"), AppStrings::aboCaseSensitive()},
-            {QStringLiteral("deleteConfirm"), AppStrings::aboDeleteConfirmMsg()},
-            {QStringLiteral("crossOutConfirm"), AppStrings::aboFinishConfirmMsg()},
-            {QStringLiteral("deleteDirect"), AppStrings::aboDeleteDirect()}};
-}
-
 void AboListPageState::start()
 {
     if (m_started)

@@ -43,7 +43,8 @@ class AboListPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int pageCounter READ pageCounter NOTIFY pageCounterChanged)
     // The question on screen: "", "delete" or "crossOut".
     Q_PROPERTY(QString dialog READ dialog NOTIFY dialogChanged)
-    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    Q_PROPERTY(int rowPitch READ rowPitch CONSTANT)
+    Q_PROPERTY(int loadMoreDistance READ loadMoreDistance CONSTANT)
 
 public:
     // A row is 44 px high with 2 px above and below.
@@ -73,7 +74,8 @@ public:
     bool allSelected() const;
     int pageCounter() const { return m_pageCounter; }
     QString dialog() const { return m_dialog; }
-    QVariantMap texts() const;
+    int rowPitch() const { return kRowPitch; }
+    int loadMoreDistance() const { return kLoadMoreDistance; }
     QSet<qint64> crossedOut() const { return m_crossedOut; }
     QSet<qint64> selection() const { return m_selection; }
 
