@@ -84,9 +84,9 @@ struct AboPagesViewTest : ::testing::Test {
         auto* text = toast ? toast->findChild<QQuickItem*>(QStringLiteral("appToastText")) : nullptr;
         return text ? text->property("text").toString() : QString();
     }
-    QQuickItem* openList(const QString& plate, const QString& user = {})
+    QQuickItem* openList(const QString& plate, const QString& user = {}, bool embedded = false)
     {
-        QVariantMap properties{{"plate", QVariant::fromValue(AboPlate::byKey(plate))}, {"embedded", false}};
+        QVariantMap properties{{"plate", QVariant::fromValue(AboPlate::byKey(plate))}, {"embedded", embedded}};
         if (!user.isEmpty())
             properties.insert("username", user);
         QQuickItem* page = harness.loadType(QStringLiteral("AboListPage"), properties);
@@ -185,8 +185,14 @@ TEST_F(AboPagesViewTest, StruckThroughRowsAndResultsOrigins)
     }
     ASSERT_TRUE(
         runVoidTask(AppPrefs::setValue("abo_finished_me_Results", QStringLiteral("[%1]").arg(stored[0].itemId))));
-    openList("Results");
+    // Embedded in the home page's pane: the 48 px header instead of the top bar.
+    openList("Results", {}, true);
     harness.settle();
+    EXPECT_FALSE(shown("aboListFullHeader"));
+    ASSERT_TRUE(shown("aboListEmbeddedHeader"));
+    EXPECT_EQ(any("aboListEmbeddedHeader")->height(), 48);
+    EXPECT_EQ(textOf("aboListEmbeddedTitle"), "Results");
+    EXPECT_EQ(textOf("aboListEmbeddedCount"), "[ 2 ]");
     EXPECT_TRUE(any("aboRowText_0")->property("font").value<QFont>().strikeOut());
     EXPECT_FALSE(any("aboRowText_1")->property("font").value<QFont>().strikeOut());
     EXPECT_TRUE(shown("aboRowOrigin_0"));

@@ -221,17 +221,24 @@ Rectangle {
                 anchors.fill: parent
                 anchors.leftMargin: 4
                 spacing: 4
-                CheckBox {
+                Row {
                     id: selectAll
-                    objectName: "aboListSelectAll"
                     anchors.verticalCenter: parent.verticalCenter
-                    checked: page.state.allSelected
-                    onClicked: page.state.toggleSelectAll()
-                    contentItem: Text {
-                        leftPadding: selectAll.indicator.width + 4
+                    CheckBox {
+                        objectName: "aboListSelectAll"
+                        anchors.verticalCenter: parent.verticalCenter
+                        checked: page.state.allSelected
+                        onClicked: page.state.toggleSelectAll()
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
                         text: AppStrings.selectAll
                         color: "white"
-                        verticalAlignment: Text.AlignVCenter
+                        font.pixelSize: 15
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: page.state.toggleSelectAll()
+                        }
                     }
                 }
                 Item { width: Math.max(0, parent.width - selectAll.width - barButtons.width - 12); height: 1 }
@@ -491,6 +498,8 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(page.width - 48, 360)
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        padding: 20
+        background: Rectangle { color: "white"; radius: 8 }
         property bool answered: false
         onOpened: answered = false
         onClosed: if (!answered) page.state.answerDelete(false)
@@ -523,6 +532,8 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(page.width - 48, 380)
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        padding: 20
+        background: Rectangle { color: "white"; radius: 8 }
         property bool answered: false
         onOpened: answered = false
         onClosed: if (!answered) page.state.answerCrossOut(0)
