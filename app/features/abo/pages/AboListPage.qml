@@ -66,7 +66,8 @@ Rectangle {
         target: list
         property: "contentY"
         duration: 200
-        easing.type: Easing.OutQuad
+        // Ease-out; set here since the linter of this Qt does not know the easing group.
+        Component.onCompleted: scrollAnimation.easing.type = Easing.OutQuad
     }
 
     component ToolIcon: ToolButton {
@@ -454,6 +455,7 @@ Rectangle {
             Repeater {
                 model: plateMenu.entries
                 delegate: ItemDelegate {
+                    id: entry
                     required property var modelData
                     objectName: "aboMenu_" + modelData.key
                     width: 200
@@ -463,15 +465,15 @@ Rectangle {
                         spacing: 10
                         Image {
                             anchors.verticalCenter: parent.verticalCenter
-                            source: modelData.icon
+                            source: entry.modelData.icon
                             sourceSize: Qt.size(22, 22)
                             width: 22
                             height: 22
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.text
-                            color: modelData.enabled ? "black" : "#AAAAAA"
+                            text: entry.modelData.text
+                            color: entry.modelData.enabled ? "black" : "#AAAAAA"
                             font.pixelSize: 15
                         }
                     }

@@ -139,7 +139,14 @@ Rectangle {
             id: strip
             objectName: "happyStrip"
             x: -page.state.step * viewport.width
-            Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+            Behavior on x {
+                NumberAnimation {
+                    id: slide
+                    duration: 200
+                    // Ease-out; set here since the linter of this Qt does not know the easing group.
+                    Component.onCompleted: slide.easing.type = Easing.OutCubic
+                }
+            }
 
             // Step 0: meaning and efficiency.
             Flickable {
