@@ -29,6 +29,10 @@ Item {
         function openPage(page, properties) {
             return push(frameComponent, { page: page, pageArguments: properties, location: "" })
         }
+        // The same in place of the top page.
+        function replacePage(page, properties) {
+            return replace(frameComponent, { page: page, pageArguments: properties, location: "" })
+        }
     }
 
     Connections {

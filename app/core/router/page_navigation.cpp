@@ -30,12 +30,13 @@ QQuickItem* PageNavigation::nearestNavigator(QQuickItem* context)
     return instance().m_root;
 }
 
-QQuickItem* PageNavigation::open(QQuickItem* navigator, const QString& page, const QVariantMap& properties)
+QQuickItem* PageNavigation::open(QQuickItem* navigator, const QString& page, const QVariantMap& properties,
+                                 const char* method)
 {
     if (!navigator)
         return nullptr;
     QVariant opened;
-    QMetaObject::invokeMethod(navigator, "openPage", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, page),
+    QMetaObject::invokeMethod(navigator, method, Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, page),
                               Q_ARG(QVariant, properties));
     return qvariant_cast<QQuickItem*>(opened);
 }
@@ -48,4 +49,9 @@ QQuickItem* PageNavigation::openPanePage(QQuickItem* context, const QString& pag
 QQuickItem* PageNavigation::pushFullScreenPage(QQuickItem*, const QString& page, const QVariantMap& properties)
 {
     return open(m_root, page, properties);
+}
+
+QQuickItem* PageNavigation::replaceFullScreenPage(const QString& page, const QVariantMap& properties)
+{
+    return open(m_root, page, properties, "replacePage");
 }

@@ -30,13 +30,16 @@ public:
     Q_INVOKABLE QQuickItem* openPanePage(QQuickItem* context, const QString& page, const QVariantMap& properties = {});
     Q_INVOKABLE QQuickItem* pushFullScreenPage(QQuickItem* context, const QString& page,
                                                const QVariantMap& properties = {});
+    // Opens the page over the whole window in place of the app's top page (a navigator's replacePage).
+    Q_INVOKABLE QQuickItem* replaceFullScreenPage(const QString& page, const QVariantMap& properties = {});
 
 signals:
     void rootNavigatorChanged();
 
 private:
     PageNavigation() = default;
-    static QQuickItem* open(QQuickItem* navigator, const QString& page, const QVariantMap& properties);
+    static QQuickItem* open(QQuickItem* navigator, const QString& page, const QVariantMap& properties,
+                            const char* method = "openPage");
 
     QPointer<QQuickItem> m_root;
 };

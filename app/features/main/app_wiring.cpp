@@ -81,7 +81,8 @@ public:
 
 AppWiring AppWiring::forApp()
 {
-    return AppWiring{shellServices(), rootHooks(), BlockListServices::forApp(), MineServices::forApp()};
+    return AppWiring{shellServices(), rootHooks(), BlockListServices::forApp(), MineServices::forApp(),
+                     AboPageServices::forApp()};
 }
 
 StartupSteps AppWiring::startupSteps()

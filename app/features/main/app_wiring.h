@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/abo/abo_page_services.h"
 #include "features/contacts/block_list_services.h"
 #include "features/main/app_startup.h"
 #include "features/main/main_shell_services.h"
@@ -16,6 +17,7 @@ struct AppWiring {
     RootViewHooks root;
     BlockListServices blockList;
     MineServices mine;
+    AboPageServices abo;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).

@@ -1,8 +1,41 @@
 import QtQuick
+import QtQuick.Controls
 import Marlowfen
 
-// Stands in for the page until its feature is built; takes the page's arguments.
+// Stands in for the ABO home page until it is built: plain links to the happiness test and the seven plates.
 PlaceholderPage {
+    id: home
     objectName: "aboPage"
     heading: "ABO"
+
+    Column {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 48
+        spacing: 4
+        Repeater {
+            model: [
+                { key: "Happy", text: AppStrings.happyTest },
+                { key: "StoryNote", text: AppStrings.aboMenuStory },
+                { key: "Goal", text: AppStrings.aboMenuGoal },
+                { key: "Strategy", text: AppStrings.aboMenuStrategy },
+                { key: "Abo12", text: AppStrings.aboMenuAbo12 },
+                { key: "Results", text: AppStrings.aboMenuResult },
+                { key: "Todo", text: AppStrings.aboMenuTodo },
+                { key: "Wisdom", text: AppStrings.aboMenuWisdom }
+            ]
+            delegate: ToolButton {
+                required property var modelData
+                objectName: "aboLink_" + modelData.key
+                text: modelData.text
+                font.underline: true
+                onClicked: {
+                    if (modelData.key === "Happy")
+                        PageNavigation.pushFullScreenPage(home, "HappyTestPage", { reloadDashboardOnClose: true })
+                    else
+                        AppRouter.push("/abo/" + modelData.key)
+                }
+            }
+        }
+    }
 }
