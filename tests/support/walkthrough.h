@@ -1,8 +1,11 @@
 #pragma once
 
 #include "support/standin_abo_model.h"
+#include "support/standin_story_model.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -39,4 +42,25 @@ inline void seedAboWalkthrough(StandinAboModel& model, const QString& user)
     const QStringList bases{"30", "20", "10", "10", "20", "10"};
     model.addHappyTest(user, bases, {"6", "7", "5", "8", "4", "9"}, 1'714'600'000'000);
     model.addHappyTest(user, bases, {"7", "8", "6", "8", "5", "9"}, 1'714'686'400'000);
+}
+
+// What the walk-through server holds of a member's stories before story_walkthrough runs: one story whose photo is
+// already on the server, served under "/images/".
+inline void seedStoryWalkthrough(StandinStoryModel& model, const QString& user)
+{
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(QColor(30, 140, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", 85);
+    model.addPicture(QStringLiteral("story/photo/seed-river.jpg"), bytes);
+    model.addStory({0,
+                    {},
+                    user,
+                    QStringLiteral("Seeded story by the river"),
+                    QStringLiteral("20240101090000"),
+                    QStringLiteral("story/photo/seed-river.jpg"),
+                    QStringLiteral("2024-01-01 09:00:00"),
+                    QStringLiteral("2024-01-01 09:00:00")});
 }
