@@ -78,9 +78,12 @@ QCoro::Task<Database> StoryDao::database()
 {
     const Database db = co_await m_account.use();
     const QString path = m_account.openPath();
-    if (path != m_indexedPath) {
+    if (path != m_preparedPath) {
         co_await db.execute(kCreateTimeIndex);
-        m_indexedPath = path;
+        // A member's whole list read in story-time order jumps about the table; 8 MiB of cache keeps a large one
+        // in memory between reads.
+        co_await db.execute(QStringLiteral("PRAGMA cache_size = -8192"));
+        m_preparedPath = path;
     }
     co_return db;
 }
@@ -120,6 +123,6 @@ QCoro::Task<> StoryDao::delStoryForStoryId(qint64 storyId)
 
 QCoro::Task<> StoryDao::close()
 {
-    m_indexedPath.clear();
+    m_preparedPath.clear();
     co_await m_account.close();
 }

@@ -37,5 +37,5 @@ private:
     StoryDao();
 
     AccountDatabase m_account;
-    QString m_indexedPath;
+    QString m_preparedPath;
 };
