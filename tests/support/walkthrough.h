@@ -3,8 +3,11 @@
 #include "support/standin_abo_model.h"
 #include "support/standin_server.h"
 #include "support/standin_video_library.h"
+#include "support/standin_story_model.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -70,4 +73,23 @@ inline void seedVideoWalkthrough(StandinVideoLibrary& library)
                 {"L4", "Sleep", "/images/lecture/4.jpg", "/images/lecture/4.mp4", "05:00", 1'714'700'100'000});
         }
     };
+// What the walk-through server holds of a member's stories before story_walkthrough runs: one story whose photo is
+// already on the server, served under "/images/".
+inline void seedStoryWalkthrough(StandinStoryModel& model, const QString& user)
+{
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(QColor(30, 140, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", 85);
+    model.addPicture(QStringLiteral("story/photo/seed-river.jpg"), bytes);
+    model.addStory({0,
+                    {},
+                    user,
+                    QStringLiteral("Seeded story by the river"),
+                    QStringLiteral("20240101090000"),
+                    QStringLiteral("story/photo/seed-river.jpg"),
+                    QStringLiteral("2024-01-01 09:00:00"),
+                    QStringLiteral("2024-01-01 09:00:00")});
 }

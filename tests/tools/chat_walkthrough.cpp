@@ -35,6 +35,7 @@
 #include "support/standin_abo_model.h"
 #include "support/standin_community.h"
 #include "support/standin_server.h"
+#include "support/standin_story_model.h"
 #include "support/walkthrough.h"
 #include "support/wait_until.h"
 
@@ -126,6 +127,9 @@ int runServer(const QString& dir)
     }
     // The members' ABO plates and happiness tests, kept for the run; alice starts with what abo_walkthrough reads.
     StandinAboModel abo(web);
+    // The members' story notes, photos and avatars; alice starts with one story whose photo is on the server.
+    StandinStoryModel stories(web);
+    seedStoryWalkthrough(stories, QStringLiteral("alice"));
     // alice's friends and rooms; the walk-through's own servlets answer the calls for them from here.
     StandinCommunity community;
     community.addMember(QStringLiteral("alice"), QStringLiteral("Alice"));
@@ -178,6 +182,14 @@ int runServer(const QString& dir)
         }
         if (type == u"getFriends")
             return StandinReply::json(community.friendsAnswer(r.queryValue(QStringLiteral("username"))));
+        if (type == u"saveUserToWeb") {
+            const nlohmann::ordered_json saved = TvJson::decode(r.formValue(QStringLiteral("jsonStr")));
+            say(QStringLiteral("[user] saved %1 entries for %2, intro=%3")
+                    .arg(saved.size())
+                    .arg(QString::fromStdString(saved.value("username", "")),
+                         QString::fromStdString(saved.value("intro", ""))));
+            return jsonReply({{"result", "true"}});
+        }
         return jsonReply(nlohmann::ordered_json::object());
     });
     web.onServlet(QStringLiteral("chat"), [&](const StandinRequest& r) {

@@ -10,15 +10,10 @@
 #include "core/storage/app_prefs.h"
 #include "core/utils/clock.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
-#include <QFile>
-#include <QHttpMultiPart>
-#include <QNetworkRequest>
 #include <QStringDecoder>
-#include <QUrl>
 
 #include <memory>
 
@@ -57,39 +52,6 @@ QString contentTypeOf(const QString& type)
     if (type == QLatin1String("img"))
         return QStringLiteral("image/jpeg");
     return QStringLiteral("audio/m4a");
-}
-
-// Quotes a multipart parameter value; quotes and line breaks would end the header early.
-QByteArray quoted(const QString& value)
-{
-    QByteArray v = value.toUtf8();
-    v.replace('\\', "\\\\").replace('"', "\\\"").replace('\r', ' ').replace('\n', ' ');
-    return '"' + v + '"';
-}
-
-// Builds the multipart body; a file that cannot be opened raises here, before anything is sent.
-QHttpMultiPart* buildMultipart(const ChatUploadForm& form)
-{
-    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-    for (const auto& [name, value] : form.fields) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader, QByteArray("form-data; name=") + quoted(name));
-        part.setBody(value.toUtf8());
-        multipart->append(part);
-    }
-    for (const ChatUploadForm::FilePart& file : form.files) {
-        auto* device = new QFile(file.path, multipart.get());
-        if (!device->open(QIODevice::ReadOnly))
-            throw std::runtime_error(
-                QStringLiteral("cannot read %1: %2").arg(file.path, device->errorString()).toStdString());
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QByteArray("form-data; name=") + quoted(file.fieldName) + "; filename=" + quoted(file.fileName));
-        part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType.toUtf8());
-        part.setBodyDevice(device);
-        multipart->append(part);
-    }
-    return multipart.release();
 }
 
 QString mapText(const nlohmann::ordered_json& map)
@@ -205,10 +167,10 @@ QString ChatApi::mediaFileNameFor(const QString& extension, const QString& messa
            extension;
 }
 
-ChatUploadForm ChatApi::mediaForm(const QString& user, const QString& localPath, const QString& fileName,
-                                  const QString& type, const QString& duration)
+UploadForm ChatApi::mediaForm(const QString& user, const QString& localPath, const QString& fileName,
+                              const QString& type, const QString& duration)
 {
-    ChatUploadForm form;
+    UploadForm form;
     form.fields = {{QStringLiteral("username"), user}, {QStringLiteral("type"), type}};
     if (!duration.isEmpty())
         form.fields.append({QStringLiteral("duration"), duration});
@@ -216,10 +178,10 @@ ChatUploadForm ChatApi::mediaForm(const QString& user, const QString& localPath,
     return form;
 }
 
-ChatUploadForm ChatApi::videoForm(const QString& user, const QString& duration, const QString& baseName,
-                                  const QString& thumbPath, const QString& videoPath)
+UploadForm ChatApi::videoForm(const QString& user, const QString& duration, const QString& baseName,
+                              const QString& thumbPath, const QString& videoPath)
 {
-    ChatUploadForm form;
+    UploadForm form;
     form.fields = {{QStringLiteral("username"), user},
                    {QStringLiteral("type"), QStringLiteral("video")},
                    {QStringLiteral("duration"), duration}};
@@ -252,7 +214,7 @@ QCoro::Task<QString> ChatApi::uploadMedia(QString localPath, QString fileName, Q
 {
     const QString user = AppPrefs::username();
     // Arguments of an awaited call are kept in locals: GCC 12 may destroy temporaries there twice.
-    std::function<ChatUploadForm()> form = [=] { return mediaForm(user, localPath, fileName, type, duration); };
+    std::function<UploadForm()> form = [=] { return mediaForm(user, localPath, fileName, type, duration); };
     const nlohmann::ordered_json answer = co_await postUpload(std::move(form));
     const QString content = memberText(answer, "content");
     const QString echoed = memberText(answer, "duration");
@@ -265,13 +227,13 @@ QCoro::Task<VideoUploadResult> ChatApi::uploadVideo(QString duration, QString ba
                                                     QString videoPath)
 {
     const QString user = AppPrefs::username();
-    std::function<ChatUploadForm()> form = [=] { return videoForm(user, duration, baseName, thumbPath, videoPath); };
+    std::function<UploadForm()> form = [=] { return videoForm(user, duration, baseName, thumbPath, videoPath); };
     const nlohmann::ordered_json answer = co_await postUpload(std::move(form));
     co_return VideoUploadResult{memberText(answer, "video_path"), memberText(answer, "img_path"),
                                 memberText(answer, "duration")};
 }
 
-QCoro::Task<nlohmann::ordered_json> ChatApi::postUpload(std::function<ChatUploadForm()> buildForm)
+QCoro::Task<nlohmann::ordered_json> ChatApi::postUpload(std::function<UploadForm()> buildForm)
 {
     if (!NetworkMonitor::instance()->online())
         throw ApiException(AppStrings::networkUnavailable());
@@ -282,7 +244,7 @@ QCoro::Task<nlohmann::ordered_json> ChatApi::postUpload(std::function<ChatUpload
             co_await Clock::instance().sleep(1000LL << (attempt - 2));
         std::optional<TransportError> failure;
         try {
-            ChatUploadForm form = buildForm();
+            UploadForm form = buildForm();
             const QByteArray bytes = co_await postOnce(url, std::move(form));
             co_return decodeUploadBody(bytes);
         } catch (const TransportError& e) {
@@ -305,17 +267,8 @@ QCoro::Task<nlohmann::ordered_json> ChatApi::postUpload(std::function<ChatUpload
                        std::make_shared<TransportError>(*last));
 }
 
-QCoro::Task<QByteArray> ChatApi::postOnce(QString url, ChatUploadForm form)
+QCoro::Task<QByteArray> ChatApi::postOnce(QString url, UploadForm form)
 {
-    QBuffer answer;
-    answer.open(QIODevice::WriteOnly);
-    HttpRequest::Call call;
-    call.request = QNetworkRequest(QUrl(url));
-    call.verb = HttpRequest::Call::Verb::Post;
-    call.multipart = buildMultipart(form);
-    call.limits = {kConnectTimeoutMs, kSendTimeoutMs, kReceiveTimeoutMs};
-    call.sink = &answer;
-    // A client of this attempt's own.
-    co_await HttpRequest::send(nullptr, std::move(call));
-    co_return answer.data();
+    const HttpRequest::Limits limits{kConnectTimeoutMs, kSendTimeoutMs, kReceiveTimeoutMs};
+    co_return co_await UploadForm::post(url, std::move(form), limits);
 }

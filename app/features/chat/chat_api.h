@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/upload_form.h"
 #include "features/chat/chat_models.h"
 
 #include <QByteArray>
@@ -36,19 +37,6 @@ public:
                                                        QString videoPath) = 0;
 };
 
-// A multipart upload form: text fields in order, then file parts in order.
-struct ChatUploadForm {
-    struct FilePart {
-        QString fieldName;
-        QString fileName;
-        QString contentType;
-        QString path;
-    };
-
-    QList<QPair<QString, QString>> fields;
-    QList<FilePart> files;
-};
-
 // The chat calls of the server: the offline-message queries of the "chat" servlet and media uploads to
 // "upload". No state; uploads use an HTTP client of their own per attempt.
 class ChatApi final : public ChatMediaUploader {
@@ -71,10 +59,10 @@ public:
     static QString mediaFileName(const QString& extension, const QString& messageId);
     static QString mediaFileNameFor(const QString& extension, const QString& messageId, const QString& user);
 
-    static ChatUploadForm mediaForm(const QString& user, const QString& localPath, const QString& fileName,
-                                    const QString& type, const QString& duration);
-    static ChatUploadForm videoForm(const QString& user, const QString& duration, const QString& baseName,
-                                    const QString& thumbPath, const QString& videoPath);
+    static UploadForm mediaForm(const QString& user, const QString& localPath, const QString& fileName,
+                                const QString& type, const QString& duration);
+    static UploadForm videoForm(const QString& user, const QString& duration, const QString& baseName,
+                                const QString& thumbPath, const QString& videoPath);
     // Checks an upload answer; gives its map when the server accepted it.
     static nlohmann::ordered_json decodeUploadBody(const QByteArray& bytes);
     // The messages of an offline answer text; anything but a list gives none.
@@ -86,6 +74,6 @@ private:
     ChatApi() = default;
 
     QCoro::Task<QList<ChatMessage>> offlineQuery(QList<QPair<QString, QString>> query);
-    QCoro::Task<nlohmann::ordered_json> postUpload(std::function<ChatUploadForm()> buildForm);
-    QCoro::Task<QByteArray> postOnce(QString url, ChatUploadForm form);
+    QCoro::Task<nlohmann::ordered_json> postUpload(std::function<UploadForm()> buildForm);
+    QCoro::Task<QByteArray> postOnce(QString url, UploadForm form);
 };

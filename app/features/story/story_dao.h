@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/storage/account_database.h"
+#include "features/story/models/story_item.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+// The stored story notes (`story` in the signed-in account's story.db). One instance serves the whole process and
+// shares its connection with StoryPendingDao; every call first moves to the current account's file. Database
+// errors reach the caller.
+class StoryDao {
+public:
+    static constexpr int kVersion = 3;
+
+    static StoryDao& instance();
+    // Creation and the upgrades from versions 1 and 2.
+    static DbSchema schema();
+
+    // The current account's story.db, reopened when the account changed.
+    QCoro::Task<Database> database();
+
+    // The member's stories with a story time, newest first (by text, so times with a leading "-" come last).
+    QCoro::Task<QList<StoryItem>> getAllStory(QString username);
+    // Adds a row (a new id each time, whatever the item's id).
+    QCoro::Task<> saveStory(StoryItem item);
+    QCoro::Task<> reMoveAllStory(QString username);
+    QCoro::Task<> delStoryForStoryId(qint64 storyId);
+
+    // The file it is open under ("" when closed).
+    QString openPath() const { return m_account.openPath(); }
+    QCoro::Task<> close();
+
+private:
+    StoryDao();
+
+    AccountDatabase m_account;
+    QString m_preparedPath;
+};

@@ -1,0 +1,62 @@
+#include "features/story/story_pending_dao.h"
+
+#include "features/story/story_dao.h"
+
+StoryPendingDao& StoryPendingDao::instance()
+{
+    static StoryPendingDao dao;
+    return dao;
+}
+
+QCoro::Task<QList<StoryPendingItem>> StoryPendingDao::query(QString where, QVariantList args)
+{
+    const Database db = co_await StoryDao::instance().database();
+    const QList<QVariantMap> rows = co_await db.query(
+        QStringLiteral("SELECT * FROM story_pending ") + where + QStringLiteral(" ORDER BY id ASC"), args);
+    QList<StoryPendingItem> items;
+    items.reserve(rows.size());
+    for (const QVariantMap& row : rows)
+        items << StoryPendingItem::fromMap(row);
+    co_return items;
+}
+
+QCoro::Task<QList<StoryPendingItem>> StoryPendingDao::queryAll()
+{
+    const QString everyRow;
+    const QVariantList noArgs;
+    co_return co_await query(everyRow, noArgs);
+}
+
+QCoro::Task<QList<StoryPendingItem>> StoryPendingDao::queryWaiting()
+{
+    const QVariantList args{StoryPendingItem::kWaiting};
+    co_return co_await query(QStringLiteral("WHERE state = ?"), args);
+}
+
+QCoro::Task<qint64> StoryPendingDao::insert(StoryPendingItem item)
+{
+    const Database db = co_await StoryDao::instance().database();
+    const QVariantMap row = item.toMap();
+    QStringList marks;
+    for (qsizetype i = 0; i < row.size(); ++i)
+        marks << QStringLiteral("?");
+    // The column names are toMap's own constants; every value is bound.
+    const QString sql = QStringLiteral("INSERT INTO story_pending (%1) VALUES (%2) RETURNING id")
+                            .arg(row.keys().join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QList<QVariantMap> inserted = co_await db.query(sql, row.values());
+    co_return inserted.isEmpty() ? 0 : inserted.first().value(QStringLiteral("id")).toLongLong();
+}
+
+QCoro::Task<> StoryPendingDao::updateRetry(qint64 id, qint64 retryCount, qint64 state)
+{
+    const Database db = co_await StoryDao::instance().database();
+    const QVariantList args{retryCount, state, id};
+    co_await db.execute(QStringLiteral("UPDATE story_pending SET retry_count = ?, state = ? WHERE id = ?"), args);
+}
+
+QCoro::Task<> StoryPendingDao::remove(qint64 id)
+{
+    const Database db = co_await StoryDao::instance().database();
+    const QVariantList args{id};
+    co_await db.execute(QStringLiteral("DELETE FROM story_pending WHERE id = ?"), args);
+}
