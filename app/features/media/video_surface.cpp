@@ -22,8 +22,8 @@ public:
     {
         m_background->setColor(Qt::black);
         appendChildNode(m_background);
+        // The frame joins the tree with its first texture: an image node without one cannot be drawn.
         m_frame->setOwnsTexture(true);
-        appendChildNode(m_frame);
     }
 
     ~FrameNode() override
@@ -63,6 +63,8 @@ public:
         if (!texture)
             return;
         m_frame->setTexture(texture);
+        if (!m_frame->parent())
+            appendChildNode(m_frame);
         m_frame->setRect(rect);
         m_frame->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
         m_frame->markDirty(QSGNode::DirtyMaterial);
