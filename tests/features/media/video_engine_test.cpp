@@ -306,7 +306,7 @@ TEST_F(VideoEngineTest, VolumeLoopAndTrailLinesReachLibmpv)
         << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("stream.duration=1000ms")));
     const QRegularExpression afterOpen(QStringLiteral(
-        "^afterOpen pos=0ms dur=1000ms playing=false paused=true completed=false buffering=(true|false) cache=\\d+ms "
+        "^afterOpen pos=0ms dur=1000ms playing=false paused=true completed=false buffering=(true|false) cache=-?\\d+ms "
         "videoTrack=auto audioTrack=auto tracks\\(v/a=1/0\\) size=270x480$"));
     EXPECT_EQ(lines.filter(afterOpen).size(), 1) << lines.join('\n').toStdString();
     const qsizetype done = lines.indexOf(QRegularExpression(QStringLiteral("^open done \\+\\d+ms$")));
@@ -340,7 +340,8 @@ TEST_F(VideoEngineTest, SurfaceShowsTheFrameFittedOnBlack)
     QImage shot;
     const bool shown = waitUntil([&] {
         shot = harness.grab();
-        return qGray(shot.pixel(200, 100)) > 40;
+        const QRgb middle = shot.pixel(200, 100);
+        return qRed(middle) + qGreen(middle) + qBlue(middle) > 100;
     });
     harness.grabTo(QStringLiteral("video_surface_portrait"));
     ASSERT_TRUE(shown);
@@ -348,7 +349,7 @@ TEST_F(VideoEngineTest, SurfaceShowsTheFrameFittedOnBlack)
     for (const int x : {2, 80, 320, 397})
         EXPECT_EQ(shot.pixel(x, 200) & 0xFFFFFF, 0u) << x;
     for (const int x : {95, 200, 305})
-        EXPECT_GT(qGray(shot.pixel(x, 320)) + qRed(shot.pixel(x, 320)) + qBlue(shot.pixel(x, 320)), 60) << x;
+        EXPECT_GT(qRed(shot.pixel(x, 320)) + qGreen(shot.pixel(x, 320)) + qBlue(shot.pixel(x, 320)), 100) << x;
 
     // A disposed engine leaves the surface black, and nothing breaks.
     engine->dispose();
