@@ -1,5 +1,6 @@
 #include "mpv_media_module.h"
 
+#include "mpv_engine.h"
 #include "mpv_player.h"
 
 #include "features/media/player_wait.h"
@@ -105,4 +106,12 @@ QCoro::Task<QString> MpvMediaModule::makeThumbnail(QString videoPath, QString ou
     if (!frame.save(target, "JPEG", 85))
         throw std::runtime_error("cannot write the thumbnail");
     co_return target;
+}
+
+std::unique_ptr<VideoEngine> MpvMediaModule::createEngine(QString source, bool loop, double volume)
+{
+    std::unique_ptr<MpvPlayer> player = MpvEngine::makePlayer(source);
+    if (!player->isValid())
+        throw std::runtime_error(("[VIDEO] player: " + player->lastError()).toStdString());
+    return std::make_unique<MpvEngine>(std::move(player), std::move(source), loop, volume);
 }

@@ -10,4 +10,5 @@ public:
 
     QCoro::Task<qint64> durationOf(QString path) override;
     QCoro::Task<QString> makeThumbnail(QString videoPath, QString outputFolder, int maxEdge) override;
+    std::unique_ptr<VideoEngine> createEngine(QString source, bool loop, double volume) override;
 };

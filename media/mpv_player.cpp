@@ -2,59 +2,190 @@
 
 #include <QUrl>
 
-#include <clocale>
+#include <cstring>
+#include <vector>
 
 #include <mpv/client.h>
+
+namespace {
+
+// Ids of the state snapshot's properties, apart from the ids callers of observeDouble choose.
+enum StateProperty : quint64 {
+    kPause = 1000,
+    kEofReached,
+    kTimePos,
+    kDuration,
+    kPausedForCache,
+    kCoreIdle,
+    kDemuxerCacheTime,
+    kTrackList,
+    kVideoParams,
+};
+
+struct Observed {
+    const char* name;
+    quint64 id;
+    mpv_format format;
+};
+
+constexpr Observed kStateProperties[] = {
+    {"pause", kPause, MPV_FORMAT_FLAG},
+    {"eof-reached", kEofReached, MPV_FORMAT_FLAG},
+    {"time-pos", kTimePos, MPV_FORMAT_DOUBLE},
+    {"duration", kDuration, MPV_FORMAT_DOUBLE},
+    {"paused-for-cache", kPausedForCache, MPV_FORMAT_FLAG},
+    {"core-idle", kCoreIdle, MPV_FORMAT_FLAG},
+    {"demuxer-cache-time", kDemuxerCacheTime, MPV_FORMAT_DOUBLE},
+    {"track-list", kTrackList, MPV_FORMAT_NODE},
+    {"video-params", kVideoParams, MPV_FORMAT_NODE},
+};
+
+qint64 toMs(double seconds) { return static_cast<qint64>(seconds * 1000.0); }
+
+const mpv_node* member(const mpv_node& map, const char* key)
+{
+    if (map.format != MPV_FORMAT_NODE_MAP || !map.u.list)
+        return nullptr;
+    for (int i = 0; i < map.u.list->num; ++i) {
+        if (std::strcmp(map.u.list->keys[i], key) == 0)
+            return &map.u.list->values[i];
+    }
+    return nullptr;
+}
+
+std::optional<qint64> intMember(const mpv_node& map, const char* key)
+{
+    const mpv_node* value = member(map, key);
+    if (value && value->format == MPV_FORMAT_INT64)
+        return value->u.int64;
+    return std::nullopt;
+}
+
+std::vector<const char*> argv(const QList<QByteArray>& args)
+{
+    std::vector<const char*> out;
+    for (const QByteArray& a : args)
+        out.push_back(a.constData());
+    out.push_back(nullptr);
+    return out;
+}
+
+} // namespace
 
 MpvPlayer::MpvPlayer(const QList<QPair<QByteArray, QByteArray>>& options, QObject* parent)
     : QObject(parent)
 {
-    // libmpv refuses to start unless numbers are formatted the C way.
-    std::setlocale(LC_NUMERIC, "C");
-    m_handle = mpv_create();
-    if (!m_handle) {
+    std::shared_ptr<MpvCore> core = MpvCore::create();
+    if (!core) {
         m_lastError = QStringLiteral("mpv_create failed");
         return;
     }
     for (const auto& [name, value] : options)
-        mpv_set_option_string(m_handle, name.constData(), value.constData());
-    const int rc = mpv_initialize(m_handle);
+        mpv_set_option_string(core->handle(), name.constData(), value.constData());
+    const int rc = mpv_initialize(core->handle());
     if (rc < 0) {
-        m_lastError = QString::fromUtf8(mpv_error_string(rc));
-        mpv_terminate_destroy(m_handle);
-        m_handle = nullptr;
+        setFailure(rc);
         return;
     }
-    mpv_set_wakeup_callback(m_handle, &MpvPlayer::wakeup, this);
+    m_core = std::move(core);
+    mpv_set_wakeup_callback(m_core->handle(), &MpvPlayer::wakeup, this);
 }
 
 MpvPlayer::~MpvPlayer()
 {
-    if (m_handle) {
-        mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
-        mpv_terminate_destroy(m_handle);
-    }
+    if (m_core)
+        mpv_set_wakeup_callback(m_core->handle(), nullptr, nullptr);
 }
+
+void MpvPlayer::release()
+{
+    if (!m_core)
+        return;
+    mpv_set_wakeup_callback(m_core->handle(), nullptr, nullptr);
+    commandAsync({"stop"});
+    m_core.reset();
+}
+
+void MpvPlayer::setFailure(int rc) { m_lastError = QString::fromUtf8(mpv_error_string(rc)); }
 
 bool MpvPlayer::command(const QList<QByteArray>& args)
 {
-    if (!m_handle)
+    if (!m_core)
         return false;
-    std::vector<const char*> argv;
-    for (const QByteArray& a : args)
-        argv.push_back(a.constData());
-    argv.push_back(nullptr);
-    const int rc = mpv_command(m_handle, argv.data());
+    std::vector<const char*> list = argv(args);
+    const int rc = mpv_command(m_core->handle(), list.data());
     if (rc < 0) {
-        m_lastError = QString::fromUtf8(mpv_error_string(rc));
+        setFailure(rc);
         return false;
     }
     return true;
 }
 
+void MpvPlayer::commandAsync(const QList<QByteArray>& args)
+{
+    if (!m_core)
+        return;
+    std::vector<const char*> list = argv(args);
+    mpv_command_async(m_core->handle(), 0, list.data());
+}
+
+bool MpvPlayer::setString(const char* name, const QByteArray& value)
+{
+    if (!m_core)
+        return false;
+    const int rc = mpv_set_property_string(m_core->handle(), name, value.constData());
+    if (rc < 0) {
+        setFailure(rc);
+        return false;
+    }
+    return true;
+}
+
+bool MpvPlayer::setFlag(const char* name, bool value) { return setString(name, value ? "yes" : "no"); }
+
+void MpvPlayer::setStringAsync(const char* name, const QByteArray& value)
+{
+    if (!m_core)
+        return;
+    const char* text = value.constData();
+    mpv_set_property_async(m_core->handle(), 0, name, MPV_FORMAT_STRING, &text);
+}
+
+void MpvPlayer::setFlagAsync(const char* name, bool value) { setStringAsync(name, value ? "yes" : "no"); }
+
+void MpvPlayer::setDoubleAsync(const char* name, double value)
+{
+    if (m_core)
+        mpv_set_property_async(m_core->handle(), 0, name, MPV_FORMAT_DOUBLE, &value);
+}
+
+QString MpvPlayer::getString(const QByteArray& name) const
+{
+    if (!m_core)
+        return {};
+    char* value = mpv_get_property_string(m_core->handle(), name.constData());
+    const QString text = QString::fromUtf8(value);
+    mpv_free(value);
+    return text;
+}
+
 bool MpvPlayer::observeDouble(const char* property, quint64 id)
 {
-    return m_handle && mpv_observe_property(m_handle, id, property, MPV_FORMAT_DOUBLE) >= 0;
+    return m_core && mpv_observe_property(m_core->handle(), id, property, MPV_FORMAT_DOUBLE) >= 0;
+}
+
+void MpvPlayer::observeState()
+{
+    if (!m_core)
+        return;
+    for (const Observed& p : kStateProperties)
+        mpv_observe_property(m_core->handle(), p.id, p.name, p.format);
+}
+
+void MpvPlayer::requestLogMessages(const char* minLevel)
+{
+    if (m_core)
+        mpv_request_log_messages(m_core->handle(), minLevel);
 }
 
 QByteArray MpvPlayer::sourceOfFile(const QString& path) { return QUrl::fromLocalFile(path).toEncoded(); }
@@ -67,8 +198,8 @@ void MpvPlayer::wakeup(void* self)
 
 void MpvPlayer::drainEvents()
 {
-    while (m_handle) {
-        mpv_event* event = mpv_wait_event(m_handle, 0);
+    while (m_core) {
+        mpv_event* event = mpv_wait_event(m_core->handle(), 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             return;
         handle(*event);
@@ -80,8 +211,20 @@ void MpvPlayer::handle(const mpv_event& event)
     switch (event.event_id) {
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto* prop = static_cast<const mpv_event_property*>(event.data);
-        if (prop && prop->format == MPV_FORMAT_DOUBLE && prop->data)
+        if (!prop)
+            break;
+        if (event.reply_userdata >= kPause) {
+            onProperty(event.reply_userdata, prop);
+        } else if (prop->format == MPV_FORMAT_DOUBLE && prop->data) {
             emit propertyDouble(event.reply_userdata, *static_cast<const double*>(prop->data));
+        }
+        break;
+    }
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+        if (message)
+            emit logMessage(QString::fromUtf8(message->prefix), QString::fromUtf8(message->level),
+                            QString::fromUtf8(message->text));
         break;
     }
     case MPV_EVENT_FILE_LOADED:
@@ -96,4 +239,82 @@ void MpvPlayer::handle(const mpv_event& event)
     default:
         break;
     }
+}
+
+void MpvPlayer::onProperty(quint64 id, const void* property)
+{
+    const auto* prop = static_cast<const mpv_event_property*>(property);
+    const bool present = prop->format != MPV_FORMAT_NONE && prop->data;
+    const bool flag = present && prop->format == MPV_FORMAT_FLAG && *static_cast<const int*>(prop->data) != 0;
+    const double number = present && prop->format == MPV_FORMAT_DOUBLE ? *static_cast<const double*>(prop->data) : 0;
+    const bool wasBuffering = m_state.buffering();
+
+    switch (id) {
+    case kPause: {
+        const bool playing = present && !flag;
+        if (playing == m_state.playing)
+            return;
+        m_state.playing = playing;
+        if (m_reportsPlaying)
+            emit playingChanged(playing);
+        return;
+    }
+    case kEofReached:
+        if (flag == m_state.completed)
+            return;
+        m_state.completed = flag;
+        emit completedChanged(flag);
+        return;
+    case kTimePos:
+        m_state.positionMs = toMs(number);
+        emit positionChanged(m_state.positionMs);
+        return;
+    case kDuration:
+        m_state.durationMs = toMs(number);
+        emit durationChanged(m_state.durationMs);
+        return;
+    case kPausedForCache:
+        m_state.pausedForCache = flag;
+        break;
+    case kCoreIdle:
+        m_state.coreIdle = flag;
+        break;
+    case kDemuxerCacheTime:
+        m_state.cacheMs = toMs(number);
+        return;
+    case kTrackList: {
+        m_state.videoTracks = 0;
+        m_state.audioTracks = 0;
+        const auto* list =
+            present && prop->format == MPV_FORMAT_NODE ? static_cast<const mpv_node*>(prop->data) : nullptr;
+        if (list && list->format == MPV_FORMAT_NODE_ARRAY && list->u.list) {
+            for (int i = 0; i < list->u.list->num; ++i) {
+                const mpv_node* type = member(list->u.list->values[i], "type");
+                if (!type || type->format != MPV_FORMAT_STRING)
+                    continue;
+                if (std::strcmp(type->u.string, "video") == 0)
+                    ++m_state.videoTracks;
+                else if (std::strcmp(type->u.string, "audio") == 0)
+                    ++m_state.audioTracks;
+            }
+        }
+        return;
+    }
+    case kVideoParams: {
+        const auto* map =
+            present && prop->format == MPV_FORMAT_NODE ? static_cast<const mpv_node*>(prop->data) : nullptr;
+        if (!map || map->format != MPV_FORMAT_NODE_MAP)
+            return;
+        VideoParams params{intMember(*map, "w"), intMember(*map, "h"), intMember(*map, "dw"), intMember(*map, "dh"),
+                           intMember(*map, "rotate")};
+        m_state.width = params.dw ? params.dw : params.w;
+        m_state.height = params.dh ? params.dh : params.h;
+        emit videoParamsChanged(params);
+        return;
+    }
+    default:
+        return;
+    }
+    if (m_state.buffering() != wasBuffering)
+        emit bufferingChanged(m_state.buffering());
 }

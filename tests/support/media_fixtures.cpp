@@ -1,6 +1,7 @@
 #include "support/media_fixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,18 +12,49 @@ namespace MediaFixtures {
 
 bool ffmpegInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty(); }
 
-QString makeClip(const QString& folder, const QString& name, double seconds, int width, int height)
+QString makeClip(const QString& folder, const QString& name, double seconds, int width, int height, bool streamable)
 {
     const QString path = QDir(folder).filePath(name);
+    QStringList args = {QStringLiteral("-v"),
+                        QStringLiteral("error"),
+                        QStringLiteral("-y"),
+                        QStringLiteral("-f"),
+                        QStringLiteral("lavfi"),
+                        QStringLiteral("-i"),
+                        QStringLiteral("testsrc=duration=%1:size=%2x%3:rate=10").arg(seconds).arg(width).arg(height),
+                        QStringLiteral("-pix_fmt"),
+                        QStringLiteral("yuv420p")};
+    if (streamable)
+        args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+    args << path;
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("testsrc=duration=%1:size=%2x%3:rate=10").arg(seconds).arg(width).arg(height),
-                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0 || !QFileInfo(path).isFile())
         return {};
     return path;
+}
+
+QString makeAudioOnly(const QString& folder, const QString& name, double seconds)
+{
+    const QString path = QDir(folder).filePath(name);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+                                            QStringLiteral("-c:a"), QStringLiteral("aac"), path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0 || !QFileInfo(path).isFile())
+        return {};
+    return path;
+}
+
+QString makeTruncated(const QString& source, const QString& folder, const QString& name, qint64 bytes)
+{
+    QFile in(source);
+    QFile out(QDir(folder).filePath(name));
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(in.read(bytes));
+    return out.fileName();
 }
 
 bool isMediaStackLibrary(const QString& fileName)

@@ -7,8 +7,16 @@ namespace MediaFixtures {
 
 bool ffmpegInstalled();
 
-// An H.264 clip of the test pattern; empty when ffmpeg failed.
-QString makeClip(const QString& folder, const QString& name, double seconds, int width, int height);
+// An H.264 clip of the test pattern; empty when ffmpeg failed. `streamable` puts the index first, so a player
+// reading it over HTTP needs no range request for it.
+QString makeClip(const QString& folder, const QString& name, double seconds, int width, int height,
+                 bool streamable = false);
+
+// An AAC clip of a tone, without a picture; empty when ffmpeg failed.
+QString makeAudioOnly(const QString& folder, const QString& name, double seconds);
+
+// The first `bytes` bytes of a file, as a download cut short leaves it.
+QString makeTruncated(const QString& source, const QString& folder, const QString& name, qint64 bytes);
 
 // Whether a shared library file name belongs to the video, audio or codec stacks, which only the media module links.
 bool isMediaStackLibrary(const QString& fileName);

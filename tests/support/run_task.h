@@ -40,7 +40,7 @@ std::optional<T> runTask(QCoro::Task<T> task, int timeoutMs = 10000)
     waitUntil([&] { return state->done; }, timeoutMs);
     if (state->error)
         std::rethrow_exception(state->error);
-    return state->result;
+    return std::move(state->result);
 }
 
 // A step started without waiting for it; `done` once it ended, with its error if any.

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <unistd.h>
 
@@ -96,12 +97,16 @@ QByteArray reasonPhrase(int status)
         return "OK";
     case 204:
         return "No Content";
+    case 206:
+        return "Partial Content";
     case 400:
         return "Bad Request";
     case 403:
         return "Forbidden";
     case 404:
         return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
     case 413:
         return "Payload Too Large";
     case 500:
@@ -206,6 +211,39 @@ StandinReply StandinReply::held(const QByteArray& fullBody, qint64 sendBytes)
 {
     StandinReply r = truncated(fullBody, sendBytes);
     r.mode = Mode::Held;
+    return r;
+}
+
+StandinReply StandinReply::ranged(const StandinRequest& request, const QByteArray& file, const QByteArray& contentType,
+                                  qint64 holdAt)
+{
+    qint64 first = 0;
+    qint64 last = file.size() - 1;
+    const QByteArray range = request.header("range");
+    const bool partial = range.startsWith("bytes=");
+    if (partial) {
+        const QList<QByteArray> bounds = range.mid(6).split('-');
+        first = bounds.value(0).toLongLong();
+        if (bounds.size() > 1 && !bounds[1].isEmpty())
+            last = std::min<qint64>(bounds[1].toLongLong(), last);
+        if (first > last) {
+            StandinReply r = withStatus(416);
+            r.headers.append(qMakePair(QByteArray("Content-Range"), "bytes */" + QByteArray::number(file.size())));
+            return r;
+        }
+    }
+    StandinReply r = bytes(file.mid(first, last - first + 1), contentType);
+    r.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
+    if (partial) {
+        r.status = 206;
+        r.headers.append(qMakePair(QByteArray("Content-Range"), "bytes " + QByteArray::number(first) + '-' +
+                                                                    QByteArray::number(last) + '/' +
+                                                                    QByteArray::number(file.size())));
+    }
+    if (holdAt >= 0 && holdAt <= last) {
+        r.mode = Mode::Held;
+        r.truncateAt = std::max<qint64>(0, holdAt - first);
+    }
     return r;
 }
 

@@ -67,6 +67,10 @@ struct StandinReply {
     static StandinReply headersThenStall(qint64 declaredLength);
     static StandinReply truncated(const QByteArray& fullBody, qint64 sendBytes);
     static StandinReply held(const QByteArray& fullBody, qint64 sendBytes);
+    // A file answered as a media server does: the part a "Range: bytes=a-b" header asks for (206), else all of it.
+    // With holdAt, the bytes from that offset of the file on are held back until sendMore.
+    static StandinReply ranged(const StandinRequest& request, const QByteArray& file, const QByteArray& contentType,
+                               qint64 holdAt = -1);
 };
 
 using StandinHandler = std::function<StandinReply(const StandinRequest&)>;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "features/media/video_engine.h"
+
 #include <QString>
+
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -15,6 +19,8 @@ public:
     // A JPEG of an early frame of the video in outputFolder, at most maxEdge pixels on its longer side; its path.
     // Throws when the video cannot be read or gives no frame.
     virtual QCoro::Task<QString> makeThumbnail(QString videoPath, QString outputFolder, int maxEdge) = 0;
+    // A new, uninitialised engine of a file URI or a network URL; volume already within 0..1.
+    virtual std::unique_ptr<VideoEngine> createEngine(QString source, bool loop, double volume) = 0;
 };
 
 // The module's one exported function: the module's instance, which lives as long as the process.
