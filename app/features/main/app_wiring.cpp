@@ -79,7 +79,11 @@ public:
 
 } // namespace
 
-AppWiring AppWiring::forApp() { return AppWiring{shellServices(), rootHooks(), BlockListServices::forApp()}; }
+AppWiring AppWiring::forApp()
+{
+    return AppWiring{shellServices(), rootHooks(), BlockListServices::forApp(), ChatPageServices::forApp(),
+                     ConversationListServices::forApp()};
+}
 
 StartupSteps AppWiring::startupSteps()
 {

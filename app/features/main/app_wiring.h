@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/chat/chat_page_services.h"
+#include "features/chat/conversation_list_services.h"
 #include "features/contacts/block_list_services.h"
 #include "features/main/app_startup.h"
 #include "features/main/main_shell_services.h"
@@ -14,6 +16,8 @@ struct AppWiring {
     MainShellServices shell;
     RootViewHooks root;
     BlockListServices blockList;
+    ChatPageServices chatPage;
+    ConversationListServices conversationList;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).
