@@ -1,8 +1,12 @@
 // The chat store on a file of 200,000 messages in 2,000 conversations: the newest-100 read of one
 // conversation and the conversation list, each through the asynchronous database layer (worker trip and
-// reading the rows into messages included). Real time: the work is on the database worker, not the calling thread.
+// reading the rows into messages included); opening one conversation on the chat page (read, filter, bubble rows);
+// one changed conversation in the 2,000-row list model. Real time: the work is on the database worker, not the
+// calling thread.
 #include "core/storage/database_factory.h"
 #include "features/chat/chat_msg_dao.h"
+#include "features/chat/chat_page_state.h"
+#include "features/chat/conversation_list_model.h"
 
 #include "support/bench_account.h"
 
@@ -77,5 +81,43 @@ void BM_ConversationList(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ConversationList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenOneConversationOnTheChatPage(benchmark::State& state)
+{
+    ChatMsgDao& dao = fixture().dao;
+    ChatPageServices services;
+    services.messagesOf = [&dao](QString chatName) { return dao.getMessages(chatName); };
+    int i = 0;
+    for (auto _ : state) {
+        ChatPageState page(services, QStringLiteral("peer%1").arg((i++ * 7) % kConversations), QString());
+        QCoro::waitFor(page.load());
+        // Every row drawn once, as the view asks for them.
+        MessageListModel* rows = page.messages();
+        for (int row = 0; row < rows->count(); ++row)
+            benchmark::DoNotOptimize(rows->data(rows->index(row), MessageListModel::TimeTextRole));
+        if (rows->count() != 100)
+            state.SkipWithError("wrong page size");
+    }
+}
+BENCHMARK(BM_OpenOneConversationOnTheChatPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OneChangedConversationInTheList(benchmark::State& state)
+{
+    const QList<Conversation> list = QCoro::waitFor(fixture().dao.getConversations());
+    ConversationListModel model;
+    model.setConversations(list);
+    QList<Conversation> next = list;
+    int i = 0;
+    for (auto _ : state) {
+        // News in one conversation: it moves to the top with its new count.
+        const qsizetype at = (i++ * 13) % next.size();
+        Conversation changed = next.takeAt(at);
+        ++changed.unread;
+        next.prepend(changed);
+        model.setConversations(next);
+        benchmark::DoNotOptimize(model.count());
+    }
+}
+BENCHMARK(BM_OneChangedConversationInTheList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

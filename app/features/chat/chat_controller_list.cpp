@@ -22,6 +22,20 @@ QCoro::Task<> ChatController::refreshConversations()
 {
     const Scope s = scope();
     QList<Conversation> list = co_await within(s, m_deps.store->getConversations());
+    // The store knows only chat names and message nicknames: a known title and avatar stay until the fill below
+    // replaces them, so a reload never flashes the store's titles.
+    QHash<QString, const Conversation*> known;
+    for (const Conversation& c : std::as_const(m_conversations))
+        known.insert(c.chatName, &c);
+    for (Conversation& c : list) {
+        const Conversation* before = known.value(c.chatName);
+        if (!before)
+            continue;
+        if (!before->title.isEmpty())
+            c.title = before->title;
+        if (!before->avatar.isEmpty())
+            c.avatar = before->avatar;
+    }
     setConversations(list);
     const quint64 generation = ++m_listGeneration;
     spawn(fillTitlesAndAvatars(s, generation, std::move(list)), QStringLiteral("[Chat] conversation fill"));

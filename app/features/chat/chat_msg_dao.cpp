@@ -308,11 +308,22 @@ QCoro::Task<> ChatMsgDao::markConversationRead(QString chatName)
 
 QCoro::Task<qint64> ChatMsgDao::getAllUnreadCount()
 {
-    const QString sql = QStringLiteral("SELECT COUNT(*) AS c FROM chat_msg WHERE whos = ? AND in_or_out = 0 "
-                                       "AND state = 1 AND msg IS NOT NULL AND msg <> ''");
+    // Counted per conversation so that the one-to-one conversations of blocked members, which the list leaves
+    // out, do not count either: messages the offline sync fetched from them would raise a badge no row clears.
+    const QString sql = QStringLiteral("SELECT chat_name, chat_type, COUNT(*) AS c FROM chat_msg WHERE whos = ? "
+                                       "AND in_or_out = 0 AND state = 1 AND msg IS NOT NULL AND msg <> '' "
+                                       "GROUP BY chat_name, chat_type");
     const QVariantList args = {account()};
     const QList<QVariantMap> rows = co_await db().query(sql, args);
-    co_return rows.isEmpty() ? 0 : numFrom(rows.first().value(QStringLiteral("c")));
+    const QStringList blocked = AppPrefs::blockedUsers();
+    qint64 count = 0;
+    for (const QVariantMap& row : rows) {
+        const bool oneToOne = numFrom(row.value(QStringLiteral("chat_type"))) == 0;
+        if (oneToOne && blocked.contains(chatValueText(row.value(QStringLiteral("chat_name")))))
+            continue;
+        count += numFrom(row.value(QStringLiteral("c")));
+    }
+    co_return count;
 }
 
 QCoro::Task<qint64> ChatMsgDao::getMsgLastTime()

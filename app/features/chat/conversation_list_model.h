@@ -1,10 +1,17 @@
 #pragma once
 
 #include "features/chat/chat_models.h"
+#include "models/user.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QQmlEngine>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 // The chat controller's conversation list as rows ready to draw: one per partner or room, newest first.
 class ConversationListModel : public QAbstractListModel {
@@ -18,13 +25,20 @@ public:
         ChatNameRole = Qt::UserRole + 1,
         TitleRole,
         AvatarRole,
+        AvatarUrlRole,
         PreviewRole,
         TimeRole,
+        TimeTextRole,
         UnreadRole,
         UnreadBadgeRole,
         IsRoomRole,
         FailedRole,
+        RoomMessageRole,
+        LastSenderRole,
+        SenderAvatarUrlRole,
     };
+
+    using Lookup = std::function<QCoro::Task<std::optional<User>>(QString username)>;
 
     explicit ConversationListModel(QObject* parent = nullptr);
 
@@ -36,8 +50,11 @@ public:
 
     // Replaces the rows; rows that kept their place and content are not redrawn.
     void setConversations(const QList<Conversation>& rows);
+    // Where the small avatars of room senders come from; each sender is looked up once while the model lives.
+    void setSenderLookup(Lookup lookup) { m_lookup = std::move(lookup); }
 
-    // The last message as one line: its text, or the label of its kind.
+    // The last message as one line: the bracketed label of a card, story, file, media or emoji message, else the
+    // text as stored.
     static QString previewOf(const ChatMessage& message);
     // "" for 0, the number up to 99, "99+" from 100 on.
     static QString badgeOf(qint64 unread);
@@ -46,5 +63,13 @@ signals:
     void countChanged();
 
 private:
+    // Whether rows hold the same conversations as the model, in any order.
+    bool sameChats(const QList<Conversation>& rows) const;
+    QString senderAvatarUrl(const QString& sender) const;
+    QCoro::Task<> lookUp(QString sender);
+
     QList<Conversation> m_rows;
+    Lookup m_lookup;
+    // The resolved avatar path per sender once the look-up ended ("" when none).
+    mutable QHash<QString, QString> m_senderAvatars;
 };

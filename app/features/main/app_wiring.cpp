@@ -81,8 +81,13 @@ public:
 
 AppWiring AppWiring::forApp()
 {
-    return AppWiring{shellServices(), rootHooks(), BlockListServices::forApp(), MineServices::forApp(),
-                     AboPageServices::forApp()};
+    return AppWiring{shellServices(),
+                     rootHooks(),
+                     BlockListServices::forApp(),
+                     MineServices::forApp(),
+                     AboPageServices::forApp(),
+                     ChatPageServices::forApp(),
+                     ConversationListServices::forApp()};
 }
 
 StartupSteps AppWiring::startupSteps()

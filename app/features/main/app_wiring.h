@@ -1,6 +1,8 @@
 #pragma once
 
 #include "features/abo/abo_page_services.h"
+#include "features/chat/chat_page_services.h"
+#include "features/chat/conversation_list_services.h"
 #include "features/contacts/block_list_services.h"
 #include "features/main/app_startup.h"
 #include "features/main/main_shell_services.h"
@@ -18,6 +20,8 @@ struct AppWiring {
     BlockListServices blockList;
     MineServices mine;
     AboPageServices abo;
+    ChatPageServices chatPage;
+    ConversationListServices conversationList;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).

@@ -277,3 +277,30 @@ TEST(ConversationListModelTest, BadgeAndPreview)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChatControllerTest, AReloadKeepsKnownTitlesAndAvatarsUntilTheFillReplacesThem)
+{
+    openStore();
+    User bob;
+    bob.username = "bob";
+    bob.nickname = "Bobby";
+    bob.avatar = "/a/bob.jpg";
+    members.users.insert("bob", bob);
+    ASSERT_TRUE(runVoidTask(controller->receive(XmppChatMessage{"bob@localhost", "b", "b1", "0", "chat", {}})));
+    ASSERT_TRUE(waitUntil([&] { return controller->conversations().value(0).title == "Bobby"; }));
+
+    // The next fill waits for the member directory: meanwhile the row keeps what was shown, not the store's name.
+    members.pause.close();
+    clock.setNow(kStart + 5);
+    ASSERT_TRUE(runVoidTask(controller->receive(XmppChatMessage{"bob@localhost", "again", "b2", "0", "chat", {}})));
+    ASSERT_EQ(controller->conversations().value(0).lastMessage.messageId, "b2");
+    EXPECT_EQ(controller->conversations().value(0).title, "Bobby");
+    EXPECT_EQ(controller->conversations().value(0).avatar, "/a/bob.jpg");
+    members.users["bob"].nickname = "Robert";
+    members.pause.open();
+    ASSERT_TRUE(waitUntil([&] { return controller->conversations().value(0).title == "Robert"; }));
+}
+
+} // namespace

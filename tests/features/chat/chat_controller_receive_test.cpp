@@ -142,6 +142,27 @@ TEST_F(ChatControllerTest, MessageSeenAgainKeepsItsReadState)
     EXPECT_EQ(row("r1")->state, 0);
 }
 
+TEST_F(ChatControllerTest, OfflineMessagesOfABlockedMemberRaiseNoUnreadCount)
+{
+    openStore();
+    setInstallTime(1000);
+    setBlocked({"mallory"});
+    server.answer = [](const FakeOfflineServer::Call& call) -> QList<ChatMessage> {
+        if (call.type != "getOffLineChats" || !call.ids.isEmpty())
+            return {};
+        ChatMessage inRoom = fetched("g1", 2003, "walkgroup");
+        inRoom.chatType = 1;
+        inRoom.sender = "mallory";
+        return {fetched("m1", 2000, "mallory"), fetched("m2", 2001, "mallory"), fetched("b1", 2002), inRoom};
+    };
+    ASSERT_TRUE(runVoidTask(controller->syncOffline()));
+    // The blocked conversation is not in the list, so its messages have no row that could clear them; a room
+    // stays in the list and counts whoever wrote.
+    EXPECT_EQ(*runTask(controller->getAllUnreadCount()), 2);
+    setBlocked({});
+    EXPECT_EQ(*runTask(controller->getAllUnreadCount()), 4);
+}
+
 TEST_F(ChatControllerTest, RoomMessageSenderIsTheResource)
 {
     openStore();

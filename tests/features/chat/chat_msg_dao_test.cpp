@@ -189,10 +189,11 @@ TEST_F(ChatMsgDaoTest, ConversationList)
     EXPECT_EQ(list[2].unread, 2);
     EXPECT_EQ(list[2].lastMessage.messageId, "b3");
     EXPECT_EQ(list[2].avatar, "");
-    EXPECT_EQ(runTask(dao.getAllUnreadCount()), 3); // bob 2, blocked 1; empty bodies not counted
+    // bob 2; empty bodies and the blocked member's conversation, which the list leaves out, do not count.
+    EXPECT_EQ(runTask(dao.getAllUnreadCount()), 2);
 
     ASSERT_TRUE(runVoidTask(dao.markConversationRead("bob")));
-    EXPECT_EQ(runTask(dao.getAllUnreadCount()), 1);
+    EXPECT_EQ(runTask(dao.getAllUnreadCount()), 0);
     ASSERT_TRUE(runVoidTask(dao.deleteConversation("carol")));
     EXPECT_EQ(conversations().size(), 2);
     EXPECT_EQ(runTask(dao.getMsgLastTime()), 900);

@@ -30,3 +30,9 @@ inline void setBlocked(const QStringList& users)
 {
     runVoidTask(AppPrefs::setValue(QString::fromLatin1(AppPrefs::kBlockedUsers), users));
 }
+
+// English texts while it lives; the program's other tests read the default (Chinese) ones.
+struct EnglishTexts {
+    EnglishTexts() { runVoidTask(AppPrefs::setLanguage(QStringLiteral("en"))); }
+    ~EnglishTexts() { runVoidTask(AppPrefs::remove(QString::fromLatin1(AppPrefs::kLanguage))); }
+};

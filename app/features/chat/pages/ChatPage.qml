@@ -1,12 +1,261 @@
 import QtQuick
+import QtQuick.Controls
 import Marlowfen
 
-// Stands in for the page until its feature is built; takes the page's arguments.
-PlaceholderPage {
+// One conversation: the header, the newest stored messages with the jump-to-latest arrow, and below them the
+// place of the panels and the input bar. Embedded in the desktop chat pane it has no back button.
+Rectangle {
+    id: page
     objectName: "chatPage"
+
     property string chatName: ""
     property string title: ""
     property bool embedded: false
-    heading: "Chat"
-    details: ["chatName=" + chatName, "title=" + title, "embedded=" + embedded].join("  ")
+    readonly property ChatPageState state: pageState
+
+    color: AppTheme.pageBackground
+
+    ChatPageState {
+        id: pageState
+        chatName: page.chatName
+        title: page.title
+        onScrollToEnd: Qt.callLater(list.jumpToEnd)
+        onOpenPage: (name, properties) => PageNavigation.openPanePage(page, name, properties)
+        onToast: text => AppToast.show(page, text)
+    }
+
+    Rectangle {
+        id: bar
+        objectName: "chatHeader"
+        width: parent.width
+        height: 52
+        color: AppTheme.appBarBackground
+
+        ToolButton {
+            id: back
+            objectName: "chatBack"
+            visible: !page.embedded
+            width: visible ? 44 : 0
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            text: "‹"
+            font.pixelSize: 28
+            palette.buttonText: "white"
+            onClicked: pageState.goBack()
+        }
+
+        Row {
+            anchors.left: back.right
+            anchors.leftMargin: page.embedded ? 16 : 4
+            anchors.right: detail.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            CachedAvatar {
+                objectName: "chatRoomAvatar"
+                visible: pageState.isRoom && pageState.peerAvatarUrl !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                url: visible ? pageState.peerAvatarUrl : ""
+                radius: 16
+            }
+            Text {
+                objectName: "chatTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - (pageState.isRoom && pageState.peerAvatarUrl !== "" ? 40 : 0)
+                text: pageState.shownTitle
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: AppTheme.appBarForeground
+                font.pixelSize: AppTheme.appBarTitleSize
+                font.weight: AppTheme.appBarTitleWeight
+            }
+        }
+
+        // The room's or the member's detail: grey while the member may not see the peer.
+        Item {
+            id: detail
+            objectName: "chatDetail"
+            property bool inColour: pageState.detailInColour
+            width: 44
+            height: 44
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            ToolTip.text: pageState.detailTooltip
+            ToolTip.visible: detailArea.containsMouse
+            Item {
+                anchors.centerIn: parent
+                width: 24
+                height: 24
+                opacity: detail.inColour ? 1 : 0.45
+                Rectangle {
+                    x: pageState.isRoom ? 2 : 7
+                    y: 2
+                    width: 10
+                    height: 10
+                    radius: 5
+                    color: detail.inColour ? "#FFC107" : "#BDBDBD"
+                }
+                Rectangle {
+                    visible: pageState.isRoom
+                    x: 12
+                    y: 2
+                    width: 10
+                    height: 10
+                    radius: 5
+                    color: detail.inColour ? "#FFC107" : "#BDBDBD"
+                }
+                Rectangle {
+                    x: 2
+                    y: 13
+                    width: 20
+                    height: 9
+                    radius: 4
+                    color: detail.inColour ? "#FFC107" : "#BDBDBD"
+                }
+            }
+            MouseArea {
+                id: detailArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: pageState.openDetail()
+            }
+        }
+    }
+
+    Item {
+        id: messageArea
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: bottomSlot.top
+
+        Text {
+            objectName: "chatEmpty"
+            visible: pageState.empty
+            anchors.centerIn: parent
+            width: parent.width - 32
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: pageState.emptyText
+            color: "grey"
+        }
+
+        ListView {
+            id: list
+            objectName: "chatMessageList"
+            visible: !pageState.empty
+            anchors.fill: parent
+            clip: true
+            leftMargin: 12
+            rightMargin: 12
+            topMargin: 8
+            bottomMargin: 8
+            model: pageState.messages
+            // Rows are built lazily; a few screens of them stay ready for smooth scrolling.
+            cacheBuffer: 800
+
+            function atEnd() {
+                return contentY + height >= originY + contentHeight + bottomMargin - 40
+            }
+            function jumpToEnd() {
+                positionViewAtEnd()
+                pageState.setAtBottom(true)
+            }
+            onContentYChanged: pageState.setAtBottom(atEnd())
+
+            delegate: MessageBubble {
+                windowWidth: page.Window.width
+                retryText: pageState.retryText
+                onRetryTapped: id => pageState.retry(id)
+            }
+        }
+
+        Rectangle {
+            id: arrow
+            objectName: "chatJumpArrow"
+            visible: pageState.arrowShown
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 12
+            width: 42
+            height: 42
+            radius: 21
+            color: "white"
+            border.color: "#1F000000"
+            Text {
+                anchors.centerIn: parent
+                text: "↓"
+                color: "#2196F3"
+                font.pixelSize: 22
+                font.bold: true
+            }
+            Rectangle {
+                objectName: "chatJumpBadge"
+                property string count: pageState.newBadge
+                visible: count !== ""
+                x: parent.width - width / 2 - 4 + 4
+                y: -4
+                width: Math.max(18, badgeText.implicitWidth + 8)
+                height: 18
+                radius: 9
+                color: "#F44336"
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: parent.count
+                    color: "white"
+                    font.pointSize: 10
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    list.positionViewAtEnd()
+                    pageState.jumpToLatest()
+                }
+            }
+        }
+    }
+
+    // The panels and the input bar take this place.
+    Column {
+        id: bottomSlot
+        objectName: "chatBottomSlot"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+
+    // The page's centred tip: one at a time, 96 px above the keyboard, over the page (in the desktop pane, over
+    // the pane only).
+    Item {
+        objectName: "chatTip"
+        property string text: pageState.tipText
+        visible: text !== ""
+        z: 10
+        width: parent.width
+        height: tipBox.height
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 96 + Qt.inputMethod.keyboardRectangle.height
+        Rectangle {
+            id: tipBox
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(tipText.implicitWidth, parent.width - 64) + 32
+            height: tipText.height + 20
+            radius: 8
+            color: Qt.rgba(0, 0, 0, 0.75)
+            Text {
+                id: tipText
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, page.width - 64)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: pageState.tipText
+                textFormat: Text.PlainText
+                color: "white"
+                font.pointSize: 14
+            }
+        }
+    }
 }

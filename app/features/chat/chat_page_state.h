@@ -1,0 +1,158 @@
+#pragma once
+
+#include "core/utils/clock.h"
+#include "features/chat/chat_page_services.h"
+#include "features/chat/message_list_model.h"
+
+#include <QHash>
+#include <QObject>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+// One conversation's page: the newest stored messages as bubble rows, following the chat controller; where the
+// list stands (at the end or away, with the count of messages that came meanwhile); what the member may do here;
+// the names, avatars and scores of the senders; and the page's centred tip.
+class ChatPageState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QString chatName READ chatName WRITE setChatName NOTIFY chatNameChanged)
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY changed)
+    Q_PROPERTY(MessageListModel* messages READ messages CONSTANT)
+    Q_PROPERTY(bool isRoom READ isRoom NOTIFY chatNameChanged)
+    Q_PROPERTY(QString shownTitle READ shownTitle NOTIFY changed)
+    Q_PROPERTY(QString peerAvatarUrl READ peerAvatarUrl NOTIFY changed)
+    Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
+    Q_PROPERTY(QString retryText READ retryText CONSTANT)
+    Q_PROPERTY(bool atBottom READ atBottom NOTIFY changed)
+    Q_PROPERTY(int newCount READ newCount NOTIFY changed)
+    Q_PROPERTY(QString newBadge READ newBadge NOTIFY changed)
+    Q_PROPERTY(bool arrowShown READ arrowShown NOTIFY changed)
+    Q_PROPERTY(bool canChat READ canChat NOTIFY changed)
+    Q_PROPERTY(bool canLecture READ canLecture NOTIFY changed)
+    Q_PROPERTY(bool canSeePeer READ canSeePeer NOTIFY changed)
+    Q_PROPERTY(bool detailInColour READ detailInColour NOTIFY changed)
+    Q_PROPERTY(QString detailTooltip READ detailTooltip NOTIFY chatNameChanged)
+    Q_PROPERTY(int panel READ panel WRITE setPanel NOTIFY changed)
+    Q_PROPERTY(QString tipText READ tipText NOTIFY tipChanged)
+    Q_PROPERTY(int tipSerial READ tipSerial NOTIFY tipChanged)
+
+public:
+    static constexpr int kBottomSlackPx = 40;
+    static constexpr qint64 kTipMs = 2000;
+    static constexpr int kTipLiftPx = 96;
+    // The kinds asked in turn, until one is visible, for a peer the member may not chat with.
+    static const QStringList& visibilityKinds();
+
+    // From QML: services from the app's wiring of the engine; starts once the page's properties are set.
+    explicit ChatPageState(QObject* parent = nullptr);
+    // Tests: services of their own; start() begins the page.
+    ChatPageState(ChatPageServices services, QString chatName, QString title, QObject* parent = nullptr);
+
+    QString chatName() const { return m_chatName; }
+    void setChatName(const QString& chatName);
+    QString title() const { return m_title; }
+    void setTitle(const QString& title);
+    MessageListModel* messages() { return &m_model; }
+    bool isRoom() const;
+    QString shownTitle() const;
+    QString peerAvatarUrl() const;
+    bool empty() const { return m_model.count() == 0; }
+    QString emptyText() const;
+    QString retryText() const;
+    bool atBottom() const { return m_atBottom; }
+    int newCount() const { return m_newCount; }
+    // The arrow's badge: the count up to 99, "99+" from 100 on, empty for none.
+    QString newBadge() const;
+    bool arrowShown() const { return !m_atBottom && m_newCount > 0; }
+    bool canChat() const { return m_canChat; }
+    bool canLecture() const { return m_canLecture; }
+    bool canSeePeer() const { return m_canSeePeer; }
+    bool detailInColour() const { return isRoom() || m_canSeePeer; }
+    QString detailTooltip() const;
+    int panel() const { return m_panel; }
+    void setPanel(int panel);
+    QString tipText() const { return m_tipText; }
+    int tipSerial() const { return m_tipSerial; }
+    const QString& peerNickname() const { return m_peerNickname; }
+    qint64 peerScore() const { return m_peerScore; }
+    qint64 myScore() const { return m_myScore; }
+    const QHash<QString, QString>& senderAvatars() const { return m_senderAvatars; }
+    const QHash<QString, QString>& senderNicknames() const { return m_senderNicknames; }
+    const QHash<QString, qint64>& senderScores() const { return m_senderScores; }
+
+    // The page's start, in order: messages, the member's records, permissions, then the listeners.
+    void start();
+
+    // The list's place after every scroll (the view measures; within 40 px of the end counts as the end).
+    Q_INVOKABLE void setAtBottom(bool atBottom);
+    // The arrow: to the end, count cleared.
+    Q_INVOKABLE void jumpToLatest();
+    // The header's detail action: the room's page, the member's page, or the tip when the member may not see it.
+    Q_INVOKABLE void openDetail();
+    // The send-state line of an own failed message.
+    Q_INVOKABLE void retry(const QString& messageId);
+    // One tip at a time, for 2 s; a newer one replaces it at once.
+    Q_INVOKABLE void showCenteredTip(const QString& text);
+    Q_INVOKABLE void hidePanel();
+    // Back: pops when there is a page below, else the main shell.
+    Q_INVOKABLE void goBack();
+
+    // The steps themselves, for tests to await.
+    QCoro::Task<> load();
+    QCoro::Task<> loadPermissions();
+    QCoro::Task<> loadUserInfo();
+    QCoro::Task<> loadPeerAvatar();
+    QCoro::Task<> loadSenderAvatars();
+    QCoro::Task<> retryMessage(ChatMessage message);
+    QCoro::Task<> onScoreChanged();
+
+    void classBegin() override;
+    void componentComplete() override;
+
+signals:
+    void chatNameChanged();
+    void changed();
+    void tipChanged();
+    // After the next frame the view jumps to the list's end.
+    void scrollToEnd();
+    // The view opens page (a type of the app's module) in the nearest navigator.
+    void openPage(const QString& page, const QVariantMap& properties);
+    // The view shows the app's toast.
+    void toast(const QString& text);
+
+private:
+    void pushContext();
+    QCoro::Task<std::optional<qint64>> scoreFor(QString name);
+
+    ChatPageServices m_services;
+    bool m_started = false;
+    QString m_chatName;
+    QString m_title;
+    MessageListModel m_model;
+    bool m_atBottom = true;
+    int m_newCount = 0;
+    bool m_loadedOnce = false;
+    bool m_roomSynced = false;
+    bool m_membersRefreshed = false;
+    QString m_peerAvatar;
+    QHash<QString, QString> m_senderAvatars;
+    QHash<QString, QString> m_senderNicknames;
+    QHash<QString, qint64> m_senderScores;
+    int m_panel = 0;
+    bool m_canChat = true;
+    bool m_canLecture = false;
+    bool m_canSeePeer = true;
+    QString m_peerNickname;
+    qint64 m_peerScore = 0;
+    qint64 m_myScore = 0;
+    QString m_tipText;
+    int m_tipSerial = 0;
+    TimerHandle m_tipTimer;
+};
