@@ -37,6 +37,30 @@ module:hook("message/bare", function(event)
 end, 100);
 )lua";
 
+// The server's IQ pushes ("push" with `type` and `jsonStr`), asked for over HTTP by the stand-in community server.
+const char* const kPushModule = R"lua(
+module:depends("http");
+local st = require "util.stanza";
+local serial = 0;
+module:provides("http", {
+    route = {
+        ["POST"] = function(event)
+            local members, kind, payload = event.request.body:match("^([^\n]*)\n([^\n]*)\n(.*)$");
+            if not members then return 400; end
+            for member in members:gmatch("[^,]+") do
+                local online = prosody.bare_sessions[member .. "@" .. module.host];
+                for _, session in pairs(online and online.sessions or {}) do
+                    serial = serial + 1;
+                    module:send(st.iq({ type = "set", from = module.host, to = session.full_jid, id = "push" .. serial })
+                        :tag("push", { xmlns = "com.skelby.push", type = kind, jsonStr = payload }));
+                end
+            end
+            return 200;
+        end;
+    };
+});
+)lua";
+
 QString luaString(const QString& text)
 {
     QString escaped = text;
@@ -51,6 +75,11 @@ bool writeFile(const QString& path, const QByteArray& data)
 }
 
 } // namespace
+
+QString ProsodyServer::pushUrl() const
+{
+    return QStringLiteral("http://%1:%2/ttd_push").arg(m_host).arg(m_options.pushPort);
+}
 
 bool ProsodyServer::isInstalled()
 {
@@ -103,6 +132,10 @@ bool ProsodyServer::prepare()
         m_why = QStringLiteral("cannot make certificates");
         return false;
     }
+    if (!writeFile(m_dir.filePath("plugins/mod_ttd_push.lua"), kPushModule)) {
+        m_why = QStringLiteral("cannot write the push module");
+        return false;
+    }
     if (!writeFile(m_dir.filePath("plugins/mod_room_fanout.lua"), kFanoutModule)) {
         m_why = QStringLiteral("cannot write the room module");
         return false;
@@ -114,8 +147,16 @@ bool ProsodyServer::prepare()
             quoted << luaString(m);
         rooms += QStringLiteral("[%1] = { %2 }; ").arg(luaString(it.key()), quoted.join(QStringLiteral(", ")));
     }
+    const QString http = m_options.pushPort == 0
+                             ? QStringLiteral("http_ports = { }")
+                             : QStringLiteral("http_ports = { %1 }\nhttp_interfaces = { %2 }\nhttps_ports = { }\n"
+                                              "http_default_host = \"localhost\"")
+                                   .arg(m_options.pushPort)
+                                   .arg(luaString(m_host));
+    const QString pushModule = m_options.pushPort == 0 ? QString() : QStringLiteral("; \"ttd_push\"");
     // Prosody refuses to run as root unless told; as anyone else the setting is not wanted.
-    const QString config = QStringLiteral(R"lua(
+    const QString config =
+        QStringLiteral(R"lua(
 run_as_root = %11
 daemonize = false
 pidfile = %1
@@ -131,7 +172,8 @@ c2s_require_encryption = true
 allow_unencrypted_plain_auth = false
 authentication = "internal_plain"
 log = { info = %6 }
-modules_enabled = { "roster"; "saslauth"; "tls"; "disco"; "ping"; "posix" }
+modules_enabled = { "roster"; "saslauth"; "tls"; "disco"; "ping"; "posix"%12 }
+%13
 modules_disabled = { "s2s" }
 ssl = { certificate = %7; key = %8 }
 VirtualHost "localhost"
@@ -139,12 +181,12 @@ Component %9 "muc"
     modules_enabled = { "room_fanout" }
     room_fanout_members = { %10 }
 )lua")
-                               .arg(luaString(m_dir.filePath("prosody.pid")), luaString(m_dir.filePath("data")),
-                                    luaString(m_dir.filePath("plugins")), luaString(m_dir.filePath("certs")),
-                                    luaString(m_host), luaString(m_dir.filePath("prosody.log")),
-                                    luaString(m_certificates.serverCertPath), luaString(m_certificates.serverKeyPath),
-                                    luaString(m_options.roomService + QStringLiteral(".localhost")), rooms,
-                                    ::geteuid() == 0 ? QStringLiteral("true") : QStringLiteral("false"));
+            .arg(luaString(m_dir.filePath("prosody.pid")), luaString(m_dir.filePath("data")),
+                 luaString(m_dir.filePath("plugins")), luaString(m_dir.filePath("certs")), luaString(m_host),
+                 luaString(m_dir.filePath("prosody.log")), luaString(m_certificates.serverCertPath),
+                 luaString(m_certificates.serverKeyPath),
+                 luaString(m_options.roomService + QStringLiteral(".localhost")), rooms,
+                 ::geteuid() == 0 ? QStringLiteral("true") : QStringLiteral("false"), pushModule, http);
     if (!writeFile(m_dir.filePath("prosody.cfg.lua"), config.toUtf8())) {
         m_why = QStringLiteral("cannot write the configuration");
         return false;

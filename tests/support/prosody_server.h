@@ -17,6 +17,10 @@ public:
         QMap<QString, QString> accounts;               // user name -> password at "localhost"
         QString roomService = QStringLiteral("group"); // group-chat component "<roomService>.localhost"
         QMap<QString, QStringList> roomMembers;        // room name -> member user names
+        // The server-push endpoint's HTTP port on the host; 0: none. A POST to pushUrl() with the body
+        // "<members joined by ,>\n<type>\n<jsonStr>" sends an IQ push from the server domain to every online
+        // resource of those members, as the community's server does.
+        quint16 pushPort = 0;
     };
 
     static bool isInstalled();
@@ -31,6 +35,7 @@ public:
     void stop();
 
     QString host() const { return m_host; }
+    QString pushUrl() const;
     const TestCertificates& certificates() const { return m_certificates; }
     QString why() const { return m_why; }
     QString logText() const;

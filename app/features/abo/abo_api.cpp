@@ -29,9 +29,7 @@ QCoro::Task<json> postCall(const char* servlet, const char* type, json payload)
     form["type"] = type;
     form["jsonStr"] = TvJson::encode(payload);
     json answer = co_await ApiClient::instance().postForm(QLatin1String(servlet), std::move(form));
-    const auto result = answer.find("result");
-    if (result != answer.end() && textFrom(*result) == QLatin1String("false"))
-        throw ApiException(AppStrings::serverRefused());
+    AboApi::ensureAccepted(answer);
     co_return answer;
 }
 
@@ -89,6 +87,13 @@ std::optional<qint64> AboApi::toInt(const json& value)
     bool ok = false;
     const qint64 n = text.toLongLong(&ok, 10);
     return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+void AboApi::ensureAccepted(const json& answer)
+{
+    const auto result = answer.find("result");
+    if (result != answer.end() && textFrom(*result) == QLatin1String("false"))
+        throw ApiException(AppStrings::serverRefused());
 }
 
 QStringList AboApi::split(const json& value) { return serverListFrom(value); }

@@ -62,6 +62,9 @@ public:
     // Answer numbers: none for null or an empty text form; numbers cut toward zero; otherwise the decimal parse
     // of the text form (none when it fails: "12.5" and true give none).
     static std::optional<qint64> toInt(const nlohmann::ordered_json& value);
+    // Throws ApiException (AppStrings::serverRefused) when a post's answer says `result` false, as a flag or a
+    // text; the ABO and team todo posts share this reading.
+    static void ensureAccepted(const nlohmann::ordered_json& answer);
     // A "§" list field of a happiness answer.
     static QStringList split(const nlohmann::ordered_json& value);
     // The entry at i, or "" past the end.

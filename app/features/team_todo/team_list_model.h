@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QQmlEngine>
+
+class TeamTodoController;
+
+// The controller's teams as rows ready to draw, in its order; follows every change of the controller.
+class TeamListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(TeamTodoController* controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        TeamIdRole = Qt::UserRole + 1,
+        TeamNameRole,
+        CreateUserRole,
+        SharedRole,
+        DeletedRole,
+        NotReadRole,
+        EditTimeTextRole,
+    };
+
+    explicit TeamListModel(QObject* parent = nullptr);
+
+    TeamTodoController* controller() const { return m_controller; }
+    void setController(TeamTodoController* controller);
+    int count() const { return rowCount(); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void controllerChanged();
+    void countChanged();
+
+private:
+    void refresh();
+
+    QPointer<TeamTodoController> m_controller;
+    QMetaObject::Connection m_link;
+    int m_rows = 0;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QQmlEngine>
+
+class TeamTodoController;
+
+// One team's held todo items as rows ready to draw, in the controller's order; follows every change of the
+// controller.
+class TodoListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(TeamTodoController* controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(qint64 teamId READ teamId WRITE setTeamId NOTIFY teamIdChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        TodoIdRole = Qt::UserRole + 1,
+        FirstLineRole,
+        ContentRole,
+        DoneRole,
+        DeletedRole,
+        UnreadRole,
+        EditUserRole,
+        EditTimeTextRole,
+    };
+
+    explicit TodoListModel(QObject* parent = nullptr);
+
+    TeamTodoController* controller() const { return m_controller; }
+    void setController(TeamTodoController* controller);
+    qint64 teamId() const { return m_teamId; }
+    void setTeamId(qint64 teamId);
+    int count() const { return rowCount(); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void controllerChanged();
+    void teamIdChanged();
+    void countChanged();
+
+private:
+    void refresh();
+
+    QPointer<TeamTodoController> m_controller;
+    QMetaObject::Connection m_link;
+    qint64 m_teamId = 0;
+    int m_rows = 0;
+};
