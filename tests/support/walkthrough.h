@@ -73,6 +73,8 @@ inline void seedVideoWalkthrough(StandinVideoLibrary& library)
                 {"L4", "Sleep", "/images/lecture/4.jpg", "/images/lecture/4.mp4", "05:00", 1'714'700'100'000});
         }
     };
+}
+
 // What the walk-through server holds of a member's stories before story_walkthrough runs: one story whose photo is
 // already on the server, served under "/images/".
 inline void seedStoryWalkthrough(StandinStoryModel& model, const QString& user)
