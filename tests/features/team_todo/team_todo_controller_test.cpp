@@ -322,7 +322,6 @@ TEST_F(TeamTodoControllerTest, ALogOutDuringAFetchOrAnOperationDropsEverything)
     loadTodos(team);
     ASSERT_FALSE(controller->teams().isEmpty());
 
-    AccountLogout::instance().setNavigator([](const QString&) {});
     std::shared_ptr<StartedTask> logout;
     const auto logOutWhileAnswering = [&](const StandinRequest&) {
         if (!logout)
@@ -345,7 +344,6 @@ TEST_F(TeamTodoControllerTest, ALogOutDuringAFetchOrAnOperationDropsEverything)
     EXPECT_THROW(runTask(controller->addTodo(team, "late")), OwnerGone);
     ASSERT_TRUE(logout && waitUntil([&] { return logout->done; }));
     EXPECT_FALSE(controller->hasLoadedTodos(team));
-    AccountLogout::instance().setNavigator({});
 
     // A push with nobody signed in is ignored.
     model.whileAnswering = nullptr;
