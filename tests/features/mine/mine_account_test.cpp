@@ -241,9 +241,9 @@ TEST_F(MineAccountTest, SwitchingCountryKeepsOnlyThePreferencesItShouldAndTheNex
 TEST_F(MineAccountTest, LoggingOutIsOneCallOfTheWayOut)
 {
     QStringList lines;
-    MineServices services = MineServices::forApp();
-    services.logToFile = [&](const QString& line) { lines << line; };
-    MinePageState page(services);
+    MineServices withLog = services();
+    withLog.logToFile = [&](const QString& line) { lines << line; };
+    MinePageState page(withLog);
     page.activate("logout");
     page.answer(true);
     ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
