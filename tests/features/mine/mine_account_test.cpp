@@ -54,10 +54,7 @@ struct MineAccountTest : ::testing::Test {
             co_return;
         });
     }
-    void TearDown() override
-    {
-        AppFolders::setApplicationSupport({});
-    }
+    void TearDown() override { AppFolders::setApplicationSupport({}); }
     void answer(const StandinReply& reply)
     {
         server.onServlet("user", [reply](const StandinRequest&) { return reply; });
