@@ -5,6 +5,18 @@
 #include "features/chat/chat_controller.h"
 #include "features/main/app_controllers.h"
 
+namespace {
+
+// A list shown late (the desktop shell's first frame after a log-out already began) must not start the chat of an
+// account that is leaving.
+QCoro::Task<> startWhileSignedIn(ChatController* chat)
+{
+    if (AppPrefs::isLogined())
+        co_await chat->ensureStarted();
+}
+
+} // namespace
+
 ConversationListServices ConversationListServices::forApp()
 {
     ConversationListServices s;
@@ -14,7 +26,7 @@ ConversationListServices ConversationListServices::forApp()
     s.listenChat = [chat](QObject* context, std::function<void()> onChange) {
         return QObject::connect(chat(), &ChatController::changed, context, std::move(onChange));
     };
-    s.ensureStarted = [chat] { return chat()->ensureStarted(); };
+    s.ensureStarted = [chat] { return startWhileSignedIn(chat()); };
     s.syncContacts = [] { return AppControllers::instance().contact()->syncFromServer(); };
     s.refreshConversations = [chat] { return chat()->refreshConversations(); };
     s.openConversation = [chat](QString chatName) { return chat()->openConversation(std::move(chatName)); };

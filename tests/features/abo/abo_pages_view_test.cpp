@@ -193,6 +193,8 @@ TEST_F(AboPagesViewTest, StruckThroughRowsAndResultsOrigins)
     EXPECT_EQ(any("aboListEmbeddedHeader")->height(), 48);
     EXPECT_EQ(textOf("aboListEmbeddedTitle"), "Results");
     EXPECT_EQ(textOf("aboListEmbeddedCount"), "[ 2 ]");
+    // The rows are built on the list's next polish, after the page has loaded.
+    ASSERT_TRUE(waitUntil([&] { return any("aboRowText_0") && any("aboRowText_1"); }));
     EXPECT_TRUE(any("aboRowText_0")->property("font").value<QFont>().strikeOut());
     EXPECT_FALSE(any("aboRowText_1")->property("font").value<QFont>().strikeOut());
     EXPECT_TRUE(shown("aboRowOrigin_0"));

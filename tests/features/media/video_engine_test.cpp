@@ -338,11 +338,14 @@ TEST_F(VideoEngineTest, SurfaceShowsTheFrameFittedOnBlack)
     ASSERT_NE(surface, nullptr);
     surface->setSize(QSizeF(400, 400));
     QImage shot;
-    const bool shown = waitUntil([&] {
-        shot = harness.grab();
-        const QRgb middle = shot.pixel(200, 100);
-        return qRed(middle) + qGreen(middle) + qBlue(middle) > 100;
-    });
+    // libmpv decodes on its own threads: on a machine busy with other tests the first frame can take long.
+    const bool shown = waitUntil(
+        [&] {
+            shot = harness.grab();
+            const QRgb middle = shot.pixel(200, 100);
+            return qRed(middle) + qGreen(middle) + qBlue(middle) > 100;
+        },
+        60'000);
     harness.grabTo(QStringLiteral("video_surface_portrait"));
     ASSERT_TRUE(shown);
     // 270x480 fitted into 400x400 is 225 wide: black from the edges to about 87 and from about 313.
