@@ -25,6 +25,10 @@ Popup {
     padding: 20
 
     property bool confirmed: false
+    function confirm() {
+        confirmed = true
+        close()
+    }
     onOpened: {
         confirmed = false
         field.text = initial
@@ -64,8 +68,15 @@ Popup {
                 border.width: field.activeFocus ? AppTheme.fieldFocusWidth : 0
                 border.color: AppTheme.primary
             }
-            // One line unless more are allowed; at most maxLength characters.
-            Keys.onReturnPressed: event => event.accepted = dialog.maxLines <= 1
+            // One line unless more are allowed; there Enter confirms, as in any one-line dialog. At most maxLength
+            // characters.
+            Keys.onReturnPressed: event => field.enter(event)
+            Keys.onEnterPressed: event => field.enter(event)
+            function enter(event) {
+                event.accepted = dialog.maxLines <= 1
+                if (event.accepted)
+                    dialog.confirm()
+            }
             onTextChanged: {
                 if (dialog.maxLength > 0 && text.length > dialog.maxLength) {
                     const at = cursorPosition
@@ -113,10 +124,7 @@ Popup {
                     radius: AppTheme.buttonRadius
                     color: AppTheme.filledButton
                 }
-                onClicked: {
-                    dialog.confirmed = true
-                    dialog.close()
-                }
+                onClicked: dialog.confirm()
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "support/qml_harness.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,24 @@ TEST(TextInputDialogTest, CancelGivesNothingAndConfirmGivesTheTextAsTyped)
         f.item("textInputField")->setProperty("text", QString());
         ASSERT_TRUE(f.harness.clickItem(f.item("textInputConfirm")));
         EXPECT_EQ(f.result(), QVariant(QString()));
+    }
+}
+
+TEST(TextInputDialogTest, EnterConfirmsAOneLineDialogAndBreaksTheLineInALongerOne)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        DialogFixture one("title: 'Search'; initial: 'ark w'");
+        ASSERT_TRUE(one.harness.clickItem(one.item("textInputField")));
+        QTest::keyClick(one.harness.window(), key);
+        one.harness.settle();
+        EXPECT_EQ(one.result().toString(), QStringLiteral("ark w")) << key;
+
+        DialogFixture several("title: 'Story'; maxLines: 5; initial: 'a'");
+        ASSERT_TRUE(several.harness.clickItem(several.item("textInputField")));
+        QTest::keyClick(several.harness.window(), key);
+        several.harness.settle();
+        EXPECT_EQ(several.result().toString(), QStringLiteral("unset")) << key;
+        EXPECT_TRUE(several.item("textInputField")->property("text").toString().contains(QLatin1Char('\n'))) << key;
     }
 }
 

@@ -50,6 +50,7 @@ Rectangle {
             objectName: "happyBack"
             visible: page.state.step > 0
             anchors.left: parent.left
+            anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             contentItem: Image {
                 source: "qrc:/qt/qml/Marlowfen/assets/ui/icon_back.png"
