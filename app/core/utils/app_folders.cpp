@@ -33,7 +33,12 @@ QString AppFolders::temporary()
         if (!g_temporary.isEmpty())
             return g_temporary;
     }
-    return QDir::tempPath();
+#ifdef Q_OS_WIN
+    return QDir::tempPath(); // already the user's own
+#else
+    // The shared /tmp would let the first user to create a fixed name there own it for everyone.
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/tmp");
+#endif
 }
 
 void AppFolders::setApplicationSupport(const QString& path)

@@ -7,7 +7,7 @@ class AppFolders {
 public:
     // Where the app keeps data of its own that survives restarts (the image and video caches).
     static QString applicationSupport();
-    // The platform's temporary folder.
+    // The user's own folder for passing files (thumbnails, upload copies); never one shared with other users.
     static QString temporary();
 
     // Creates the folder when needed and proves that a file can be written in it; throws std::runtime_error

@@ -1,5 +1,7 @@
 #include "features/chat/media_saver_io.h"
 
+#include "core/utils/app_folders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,7 +63,7 @@ MediaSaverImpl::MediaSaverImpl(FolderSource downloadsFolder, FolderSource tempFo
     if (!m_downloadsFolder)
         m_downloadsFolder = [] { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); };
     if (!m_tempFolder)
-        m_tempFolder = [] { return QDir::tempPath(); };
+        m_tempFolder = [] { return AppFolders::temporary(); };
 }
 
 QString MediaSaverImpl::targetFolder() const

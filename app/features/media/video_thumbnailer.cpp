@@ -2,12 +2,13 @@
 
 #include "features/media/media_module.h"
 
+#include "core/utils/app_folders.h"
+
 #include <QDir>
-#include <QStandardPaths>
 
 QString VideoThumbnailer::defaultFolder()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("chat_thumbs"));
+    return QDir(AppFolders::temporary()).filePath(QStringLiteral("chat_thumbs"));
 }
 
 QCoro::Task<QString> VideoThumbnailer::make(QString videoPath, QString outputFolder, MediaModuleLoader& loader)
