@@ -11,6 +11,7 @@
 #include "core/platform/plugin_registry.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibrary>
 #include <QQmlEngine>
@@ -68,7 +69,10 @@ int run(int argc, char** argv)
     if (!platform->claimSingleInstance())
         return 0;
 
-    QLibrary library(appLibraryPath(QCoreApplication::applicationDirPath()));
+    const QString libraryPath = appLibraryPath(QCoreApplication::applicationDirPath());
+    if (!QFileInfo::exists(libraryPath))
+        return fail(QStringLiteral("cannot load the app library: %1 is missing").arg(libraryPath));
+    QLibrary library(libraryPath);
     if (!library.load())
         return fail(QStringLiteral("cannot load the app library: %1").arg(library.errorString()));
     auto entry = reinterpret_cast<MarlowfenAppMain>(library.resolve(kMarlowfenAppMainSymbol));
