@@ -1,6 +1,7 @@
 #include "host_program.h"
 
 #include "app_entry.h"
+#include "host_platform.h"
 #include "plugins/desktop_url_launcher.h"
 #include "plugins/keychain_secure_storage.h"
 #include "plugins/qt_connectivity.h"
@@ -10,47 +11,17 @@
 #include "core/platform/plugin_registry.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibrary>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace HostProgram {
 
 namespace {
-
-int g_signalFds[2] = {-1, -1};
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] auto written = ::write(g_signalFds[0], &byte, 1);
-}
-
-// SIGTERM and SIGINT close the window like the member would, so the program ends the normal way (exit 0).
-void closeWindowOnTermination(QQuickWindow* window)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
-        char byte = 0;
-        [[maybe_unused]] auto got = ::read(g_signalFds[1], &byte, 1);
-        window->close();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
 
 int fail(const QString& message)
 {
@@ -62,7 +33,11 @@ int fail(const QString& message)
 
 QString appLibraryPath(const QString& programDir)
 {
+#if defined(Q_OS_WIN)
+    return QDir(programDir).filePath(QStringLiteral("data/app.so"));
+#else
     return QDir(programDir).filePath(QStringLiteral("data/libapp.so"));
+#endif
 }
 
 QList<QByteArray> collectArguments(const QStringList& arguments)
@@ -86,9 +61,24 @@ void registerNativePlugins(QQuickWindow* window)
 
 int run(int argc, char** argv)
 {
+    const std::unique_ptr<HostPlatform> platform = HostPlatform::create();
+    platform->setUpConsole();
     QGuiApplication application(argc, argv);
     application.setApplicationName(QString::fromLatin1(kTitle));
     application.setOrganizationName(QString::fromLatin1(kTitle));
+    if (!platform->claimSingleInstance())
+        return 0;
+
+    const QString libraryPath = appLibraryPath(QCoreApplication::applicationDirPath());
+    if (!QFileInfo::exists(libraryPath))
+        return fail(QStringLiteral("cannot load the app library: %1 is missing").arg(libraryPath));
+    QLibrary library(libraryPath);
+    if (!library.load())
+        return fail(QStringLiteral("cannot load the app library: %1").arg(library.errorString()));
+    auto entry = reinterpret_cast<MarlowfenAppMain>(library.resolve(kMarlowfenAppMainSymbol));
+    if (!entry)
+        return fail(QStringLiteral("the app library has no entry: %1").arg(library.errorString()));
+    const QList<QByteArray> arguments = platform->arguments(application.arguments());
 
     QQmlEngine engine;
     QQuickWindow window;
@@ -102,28 +92,33 @@ int run(int argc, char** argv)
 
     registerNativePlugins(&window);
 
-    QLibrary library(appLibraryPath(QCoreApplication::applicationDirPath()));
-    if (!library.load())
-        return fail(QStringLiteral("cannot load the app library: %1").arg(library.errorString()));
-    auto entry = reinterpret_cast<MarlowfenAppMain>(library.resolve(kMarlowfenAppMainSymbol));
-    if (!entry)
-        return fail(QStringLiteral("the app library has no entry: %1").arg(library.errorString()));
-
-    const QList<QByteArray> arguments = collectArguments(application.arguments());
     std::vector<const char*> argPointers;
     for (const QByteArray& a : arguments)
         argPointers.push_back(a.constData());
     if (entry(&engine, &window, static_cast<int>(argPointers.size()), argPointers.data()) != 0)
         return 1;
-    // Termination requests are handled before anyone is told the program is ready.
-    closeWindowOnTermination(&window);
-    std::fprintf(stderr, "[Host] root view ready\n");
-    std::fflush(stderr);
-
+    // A hidden window never draws a first frame: it shows once the root view exists.
     if (!window.isVisible())
         window.show();
+    // Termination requests and second starts are handled before anyone is told the program is ready.
+    platform->adoptWindow(&window);
+    std::fprintf(stderr, "[Host] root view ready\n");
+    std::fflush(stderr);
     // The root view is a child of the window, which goes before the engine it came from.
     return application.exec();
 }
 
 } // namespace HostProgram
+
+namespace HostWindow {
+
+void bringForward(QQuickWindow* window)
+{
+    if (window->windowStates() & Qt::WindowMinimized)
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+} // namespace HostWindow
