@@ -116,7 +116,8 @@ int run(const QCommandLineParser& args)
             }
             say(QStringLiteral("bob %1: %2").arg(action, text));
         } else if (action != u"show") {
-            args.showHelp(2);
+            say(QStringLiteral("unknown action: ") + action);
+            status = 2;
         }
     } catch (const std::exception& e) {
         say(QStringLiteral("failed: ") + QString::fromUtf8(e.what()));

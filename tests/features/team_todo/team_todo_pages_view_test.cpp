@@ -24,6 +24,7 @@ struct TeamTodoPagesViewTest : TeamTodoFixture {
         TeamTodoFixture::SetUp();
         model.push = nullptr;
         ASSERT_TRUE(runVoidTask(AppPrefs::setLanguage(QStringLiteral("en"))));
+        ASSERT_TRUE(runVoidTask(AppPrefs::setValue(QString::fromLatin1(AppPrefs::kNickname), QStringLiteral("Me"))));
         AppWiring wiring;
         wiring.teamTodo = TeamTodoPageServices::forApp(controller.get());
         AppWiring::install(harness.engine(), wiring);
@@ -135,14 +136,16 @@ TEST_F(TeamTodoPagesViewTest, TheTeamListWithItsMenuAndShareDialogs)
 
     ASSERT_TRUE(click("ttdMenu_share_user"));
     ASSERT_TRUE(appears("ttdShareRow_1"));
-    EXPECT_TRUE(any("ttdShareTick_0")->property("checked").toBool() ||
-                any("ttdShareTick_1")->property("checked").toBool())
+    EXPECT_FALSE(shown("ttdShareRow_2")) << "the creator is not offered";
+    const int carol = textOf("ttdShareLabel_0") == "Carol" ? 0 : 1;
+    EXPECT_EQ(textOf(QStringLiteral("ttdShareLabel_%1").arg(1 - carol)), "Bob");
+    EXPECT_TRUE(any(QStringLiteral("ttdShareTick_%1").arg(1 - carol))->property("checked").toBool())
         << "bob starts ticked";
+    EXPECT_FALSE(any(QStringLiteral("ttdShareTick_%1").arg(carol))->property("checked").toBool());
     harness.grabTo(QStringLiteral("ttd-share-users"));
-    // carol is the most recently saved member, so the first row: tick her and untick nobody.
-    ASSERT_TRUE(click("ttdShareRow_0"));
+    ASSERT_TRUE(click(QStringLiteral("ttdShareRow_%1").arg(carol)));
     ASSERT_TRUE(click("ttdShareOk"));
-    ASSERT_TRUE(waitUntil([&] { return heldTeam(home).shareUser == "carol,bob,me"; }))
+    ASSERT_TRUE(waitUntil([&] { return heldTeam(home).shareUser == (carol == 0 ? "carol,bob,me" : "bob,carol,me"); }))
         << heldTeam(home).shareUser.toStdString();
 
     ASSERT_TRUE(click("teamRowMore_0"));

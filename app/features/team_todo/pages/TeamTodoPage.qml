@@ -73,6 +73,8 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
+        width: 44
+        height: 44
         rule: "teamTodo:TTDAddTeam"
         label: "[TTD]"
         content: ToolIcon {
@@ -139,7 +141,7 @@ Rectangle {
                 anchors.left: parent.left
                 anchors.leftMargin: 12
                 anchors.right: parent.right
-                anchors.rightMargin: addGate.width + 8
+                anchors.rightMargin: 52
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
                 Text {

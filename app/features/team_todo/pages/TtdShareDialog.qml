@@ -16,8 +16,8 @@ Popup {
 
     function show(title, entries) {
         dialog.title = title
-        dialog.labels = entries.map(e => e.label)
         dialog.ticks = entries.map(e => e.ticked)
+        dialog.labels = entries.map(e => e.label)
         open()
     }
 
@@ -65,10 +65,11 @@ Popup {
                     CheckBox {
                         objectName: "ttdShareTick_" + row.index
                         anchors.verticalCenter: parent.verticalCenter
-                        checked: dialog.ticks[row.index]
+                        checked: dialog.ticks[row.index] === true
                         onClicked: row.toggle()
                     }
                     Text {
+                        objectName: "ttdShareLabel_" + row.index
                         anchors.verticalCenter: parent.verticalCenter
                         text: dialog.labels[row.index]
                         textFormat: Text.PlainText
