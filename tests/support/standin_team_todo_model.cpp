@@ -40,7 +40,7 @@ qint64 StandinTeamTodoModel::addTeam(const QString& name, const QString& creator
 
 qint64 StandinTeamTodoModel::addTodo(qint64 teamId, const QString& content, const QString& creator)
 {
-    Todo todo{m_nextId++, teamId, creator, content, creator, 0, m_nowMs, m_nowMs};
+    Todo todo{m_nextId++, teamId, creator, content, creator, 0, m_nowMs, m_nowMs, {}};
     m_todos.insert(todo.todoId, todo);
     return todo.todoId;
 }
@@ -94,7 +94,7 @@ json StandinTeamTodoModel::todoRecord(const Todo& todo, const QString& username)
                 {"create_user", todo.createUser.toStdString()},
                 {"content", todo.content.toStdString()},
                 {"content_back", ""},
-                {"open_user", ""},
+                {"open_user", todo.openUser.toStdString()},
                 {"edit_user", todo.editUser.toStdString()},
                 {"flag", 0},
                 {"read", 0},
@@ -189,6 +189,8 @@ StandinReply StandinTeamTodoModel::post(const QString& type, const json& p)
             m_clearedTeams.insert({field(p, "username"), id});
         if (type == u"SetTodoReaded")
             m_clearedTodos.insert({field(p, "username"), id});
+        if ((type == u"OpenTodo" || type == u"CloseTodo") && m_todos.contains(id))
+            m_todos[id].openUser = type == u"OpenTodo" ? field(p, "username") : QString();
         return answer(json{{"result", "true"}});
     }
     if (type == u"AddTeam" || type == u"EditTeam" || type == u"DelTeam") {

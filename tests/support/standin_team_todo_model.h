@@ -40,6 +40,7 @@ public:
         qint64 state = 0;
         qint64 createTime = 0;
         qint64 editTime = 0;
+        QString openUser; // who holds it open: OpenTodo sets it, CloseTodo clears it
     };
     // One push as the server sends it.
     struct Push {

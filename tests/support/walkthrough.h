@@ -4,6 +4,7 @@
 #include "support/standin_server.h"
 #include "support/standin_video_library.h"
 #include "support/standin_story_model.h"
+#include "support/standin_team_todo_model.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -94,4 +95,21 @@ inline void seedStoryWalkthrough(StandinStoryModel& model, const QString& user)
                     QStringLiteral("story/photo/seed-river.jpg"),
                     QStringLiteral("2024-01-01 09:00:00"),
                     QStringLiteral("2024-01-01 09:00:00")});
+}
+
+// What the walk-through server holds of team todo before the member looks: one team of the member's own with
+// fourteen todos (a two-line one among them), and the room walkers_group, which the member and bob share.
+inline void seedTeamTodoWalkthrough(StandinTeamTodoModel& model, const QString& user)
+{
+    model.setRoom(QStringLiteral("walkers_group"), {user, QStringLiteral("bob"), QStringLiteral("carol")});
+    const qint64 team = model.addTeam(QStringLiteral("Groceries"), user);
+    const QStringList todos{QStringLiteral("milk"),         QStringLiteral("bread\nand butter"),
+                            QStringLiteral("eggs"),         QStringLiteral("apples"),
+                            QStringLiteral("coffee beans"), QStringLiteral("rice"),
+                            QStringLiteral("olive oil"),    QStringLiteral("tomatoes"),
+                            QStringLiteral("cheese"),       QStringLiteral("yoghurt"),
+                            QStringLiteral("pasta"),        QStringLiteral("salt"),
+                            QStringLiteral("tea"),          QStringLiteral("zucchini")};
+    for (const QString& todo : todos)
+        model.addTodo(team, todo, user);
 }

@@ -36,6 +36,7 @@
 #include "support/standin_community.h"
 #include "support/standin_server.h"
 #include "support/standin_story_model.h"
+#include "support/standin_team_todo_model.h"
 #include "support/walkthrough.h"
 #include "support/wait_until.h"
 
@@ -47,6 +48,7 @@
 #include <QNetworkReply>
 #include <QSocketNotifier>
 #include <QSslCertificate>
+#include <QTcpServer>
 #include <QTextStream>
 
 #include <nlohmann/json.hpp>
@@ -115,6 +117,11 @@ int runServer(const QString& dir)
     for (const Account& a : kAccounts)
         options.accounts.insert(QString::fromLatin1(a.user), QString::fromLatin1(a.password));
     options.accounts.insert(QString::fromLatin1(kAdminUser), QString::fromLatin1(kAdminPassword));
+    {
+        // The team todo pushes reach the members through Prosody's push endpoint.
+        QTcpServer probe;
+        options.pushPort = probe.listen(QHostAddress(host), 0) ? probe.serverPort() : 0;
+    }
     ProsodyServer prosody(host, options);
     if (!prosody.prepare() || !prosody.start()) {
         say(QStringLiteral("prosody: ") + prosody.why());
@@ -154,6 +161,20 @@ int runServer(const QString& dir)
         say(QStringLiteral("[admins] from %1:\n%2").arg(m.from, m.body));
     });
     seedAboWalkthrough(abo, QStringLiteral("alice"));
+    // The members' team todo lists; every change is pushed to the members a team reaches, through Prosody.
+    StandinTeamTodoModel teamTodo(web);
+    seedTeamTodoWalkthrough(teamTodo, QStringLiteral("alice"));
+    QNetworkAccessManager pushes;
+    teamTodo.push = [&](const StandinTeamTodoModel::Push& p) {
+        say(QStringLiteral("[teamtodo] %1 to %2").arg(p.type, p.members.join(u',')));
+        if (options.pushPort == 0)
+            return;
+        QNetworkRequest request{QUrl(prosody.pushUrl())};
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain; charset=utf-8"));
+        QNetworkReply* reply =
+            pushes.post(request, (p.members.join(u',') + u'\n' + p.type + u'\n' + p.jsonStr).toUtf8());
+        QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    };
     // The short-video feed and the lecture library that video_walkthrough reads.
     StandinVideoLibrary videos(web);
     seedVideoWalkthrough(videos);
@@ -176,8 +197,16 @@ int runServer(const QString& dir)
             return jsonReply({{"result", "success"}, {"username", a->user}, {"nickname", a->nickname}, {"roleid", 3}});
         }
         if (type == u"getUserFromWeb") {
+            // The members may keep team todo lists: add, rename, delete and share teams.
             if (const Account* a = accountOf(r.queryValue(QStringLiteral("username"))))
-                return jsonReply({{"username", a->user}, {"nickname", a->nickname}, {"roleid", 3}});
+                return jsonReply({{"username", a->user},
+                                  {"nickname", a->nickname},
+                                  {"roleid", 3},
+                                  {"can_add_ttd", 1},
+                                  {"can_rename_ttd", 1},
+                                  {"can_del_ttd", 1},
+                                  {"can_share_user_ttd", 1},
+                                  {"can_share_group_ttd", 1}});
             return StandinReply::json(community.memberAnswer(r.queryValue(QStringLiteral("username"))));
         }
         if (type == u"getFriends")

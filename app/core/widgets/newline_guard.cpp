@@ -44,7 +44,8 @@ bool NewlineGuard::eventFilter(QObject* watched, QEvent* event)
 
 bool NewlineGuard::insertNewlineOnce()
 {
-    if (!m_target)
+    // A read-only field takes the press and changes nothing.
+    if (!m_target || m_target->property("readOnly").toBool())
         return false;
     const qint64 now = Clock::instance().nowMs();
     if (m_lastEnterMs && now - *m_lastEnterMs < kRepeatMs)

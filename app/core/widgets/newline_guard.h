@@ -28,7 +28,7 @@ public:
     void setTarget(QQuickItem* target);
 
     // The Enter press (also the field's action key): inserts one line feed in place of the selection unless the
-    // press was already answered; true when it inserted.
+    // press was already answered or the field is read-only; true when it inserted.
     Q_INVOKABLE bool insertNewlineOnce();
 
 signals:

@@ -8,6 +8,7 @@
 #include "features/main/main_shell_services.h"
 #include "features/main/root_view.h"
 #include "features/mine/mine_services.h"
+#include "features/team_todo/team_todo_page_services.h"
 
 class QQmlEngine;
 
@@ -22,6 +23,7 @@ struct AppWiring {
     AboPageServices abo;
     ChatPageServices chatPage;
     ConversationListServices conversationList;
+    TeamTodoPageServices teamTodo;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).

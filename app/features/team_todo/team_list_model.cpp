@@ -20,6 +20,12 @@ void TeamListModel::setController(TeamTodoController* controller)
     emit controllerChanged();
 }
 
+void TeamListModel::setLook(std::function<TeamRowLook(const TTDTeam&)> look)
+{
+    m_look = std::move(look);
+    refresh();
+}
+
 // The controller replaces whole lists, so the rows are read again on every change.
 void TeamListModel::refresh()
 {
@@ -57,6 +63,12 @@ QVariant TeamListModel::data(const QModelIndex& index, int role) const
         return m_controller->todoNotRead(team.teamId);
     case EditTimeTextRole:
         return formatTtdTime(team.editTime);
+    case IconRole:
+        return m_look ? m_look(team).icon : QString();
+    case NameColorRole:
+        return m_look ? m_look(team).nameColor : QString();
+    case SubtitleRole:
+        return m_look ? m_look(team).subtitle : QString();
     default:
         return {};
     }
@@ -64,7 +76,14 @@ QVariant TeamListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> TeamListModel::roleNames() const
 {
-    return {
-        {TeamIdRole, "teamId"},   {TeamNameRole, "teamName"}, {CreateUserRole, "createUser"},    {SharedRole, "shared"},
-        {DeletedRole, "deleted"}, {NotReadRole, "notRead"},   {EditTimeTextRole, "editTimeText"}};
+    return {{TeamIdRole, "teamId"},
+            {TeamNameRole, "teamName"},
+            {CreateUserRole, "createUser"},
+            {SharedRole, "shared"},
+            {DeletedRole, "deleted"},
+            {NotReadRole, "notRead"},
+            {EditTimeTextRole, "editTimeText"},
+            {IconRole, "iconSource"},
+            {NameColorRole, "nameColor"},
+            {SubtitleRole, "subtitle"}};
 }

@@ -29,6 +29,12 @@ void TodoListModel::setTeamId(qint64 teamId)
     emit teamIdChanged();
 }
 
+void TodoListModel::setLook(std::function<TodoRowLook(const TTDTodo&)> look)
+{
+    m_look = std::move(look);
+    refresh();
+}
+
 // The controller replaces whole lists, so the rows are read again on every change.
 void TodoListModel::refresh()
 {
@@ -68,6 +74,14 @@ QVariant TodoListModel::data(const QModelIndex& index, int role) const
         return todo.editUser;
     case EditTimeTextRole:
         return formatTtdTime(todo.editTime);
+    case IconRole:
+        return m_look ? m_look(todo).icon : QString();
+    case StatusLineRole:
+        return m_look ? m_look(todo).statusLine : QString();
+    case ColorRole:
+        return m_look ? m_look(todo).color : QString();
+    case StruckRole:
+        return m_look && m_look(todo).struck;
     default:
         return {};
     }
@@ -75,7 +89,10 @@ QVariant TodoListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> TodoListModel::roleNames() const
 {
-    return {{TodoIdRole, "todoId"},     {FirstLineRole, "firstLine"},      {ContentRole, "content"},
-            {DoneRole, "done"},         {DeletedRole, "deleted"},          {UnreadRole, "unread"},
-            {EditUserRole, "editUser"}, {EditTimeTextRole, "editTimeText"}};
+    return {{TodoIdRole, "todoId"},     {FirstLineRole, "firstLine"},
+            {ContentRole, "content"},   {DoneRole, "done"},
+            {DeletedRole, "deleted"},   {UnreadRole, "unread"},
+            {EditUserRole, "editUser"}, {EditTimeTextRole, "editTimeText"},
+            {IconRole, "iconSource"},   {StatusLineRole, "statusLine"},
+            {ColorRole, "textColor"},   {StruckRole, "struck"}};
 }

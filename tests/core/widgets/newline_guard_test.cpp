@@ -100,4 +100,14 @@ TEST_F(NewlineGuardTest, KeypadEnterAndKeyRepeatsGoOnToTheField)
     EXPECT_EQ(text(), "ab\n\n");
 }
 
+TEST_F(NewlineGuardTest, AReadOnlyFieldTakesEnterAndKeepsItsText)
+{
+    setText(QStringLiteral("done"), 4, 4);
+    field->setProperty("readOnly", true);
+    clock.advance(1000);
+    EXPECT_TRUE(press(Qt::Key_Return));
+    EXPECT_FALSE(guard.insertNewlineOnce());
+    EXPECT_EQ(text(), "done");
+}
+
 } // namespace

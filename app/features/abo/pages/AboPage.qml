@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Marlowfen
 
-// Stands in for the ABO home page until it is built: plain links to the happiness test and the seven plates.
+// Stands in for the ABO home page until it is built: plain links to the happiness test, the seven plates and the
+// team todo lists.
 PlaceholderPage {
     id: home
     objectName: "aboPage"
@@ -22,7 +23,8 @@ PlaceholderPage {
                 { key: "Abo12", text: AppStrings.aboMenuAbo12 },
                 { key: "Results", text: AppStrings.aboMenuResult },
                 { key: "Todo", text: AppStrings.aboMenuTodo },
-                { key: "Wisdom", text: AppStrings.aboMenuWisdom }
+                { key: "Wisdom", text: AppStrings.aboMenuWisdom },
+                { key: "TeamTodo", text: AppStrings.teamTodo }
             ]
             delegate: ToolButton {
                 required property var modelData
@@ -32,6 +34,8 @@ PlaceholderPage {
                 onClicked: {
                     if (modelData.key === "Happy")
                         PageNavigation.pushFullScreenPage(home, "HappyTestPage", { reloadDashboardOnClose: true })
+                    else if (modelData.key === "TeamTodo")
+                        PageNavigation.pushFullScreenPage(home, "TeamTodoPage", { embedded: false })
                     else
                         AppRouter.push("/abo/" + modelData.key)
                 }
