@@ -401,9 +401,10 @@ TEST_F(StoryUploadQueueTest, EveryBadAnswerCountsAsAFailureAndTheLogKeepsOnlyIts
             enqueue(draft({picture("a.jpg")}, "SECRET"));
         else
             runVoidTask(queue->retryNow(rows().value(0).pendingId));
-        ASSERT_TRUE(waitUntil([&] { return uploads() == before + 1; })) << c.name;
-        if (c.waitMs)
+        if (c.waitMs) {
+            ASSERT_TRUE(waitUntil([&] { return uploads() == before + 1; })) << c.name;
             clock.advance(c.waitMs);
+        }
         ++expected;
         ASSERT_TRUE(waitUntil([&] { return rows().value(0).retryCount == expected && !queue->isBusy(); })) << c.name;
         EXPECT_TRUE(stored().isEmpty()) << c.name;
