@@ -169,7 +169,13 @@ StandinReply StandinStoryModel::storePhotoUpload(const StandinRequest& request)
                          {"photos", stored.photos.toStdString()},
                          {"create_time", stored.createTime.toStdString()},
                          {"edit_time", stored.editTime.toStdString()}};
-    return tvJsonReply(answer);
+    StandinReply reply = tvJsonReply(answer);
+    if (holdAnswers) {
+        const QByteArray contentType = reply.contentType;
+        reply = StandinReply::held(reply.body, 0);
+        reply.contentType = contentType;
+    }
+    return reply;
 }
 
 StandinReply StandinStoryModel::storeAvatar(const StandinRequest& request)

@@ -51,6 +51,10 @@ public:
     // drop or refuse an upload the server has taken.
     std::function<std::optional<StandinReply>(const StandinRequest&)> uploadReply;
 
+    // When set, a story upload's normal answer goes out held (its head only, the body through the server's
+    // sendMore): the story is stored, the client still waits.
+    bool holdAnswers = false;
+
     // The list answer as the server forms it ({"result":"no"} for a member without stories).
     QByteArray listAnswer(const QString& username) const;
 

@@ -1,8 +1,9 @@
 // A hand-run walk through the chat road with the real client (scripts/walkthrough drives it).
 //
-//   chat_walkthrough server --dir D
+//   chat_walkthrough server --dir D [--hold-second-story-upload]
 //       Prosody and the stand-in community server on a loopback address of their own, accounts alice and bob.
-//       Writes D/client.env (the settings the client is started with) and runs until its input closes.
+//       Writes D/client.env (the settings the client is started with) and runs until its input closes. With the
+//       option the second story upload is stored and never answered.
 //   chat_walkthrough member --dir D --user U --peer P [--prefs F] [--data F] [--offline] [--send TEXT]...
 //                           [--expect N] [--sync] [--report REASON] [--block]
 //       Signs U in, connects its chat controller, sends the texts to P, waits for their delivery checks and for N
@@ -106,7 +107,7 @@ StandinReply jsonReply(const nlohmann::ordered_json& value)
     return StandinReply::json(QByteArray::fromStdString(value.dump()));
 }
 
-int runServer(const QString& dir)
+int runServer(const QString& dir, bool holdSecondStoryUpload)
 {
     if (!ProsodyServer::isInstalled()) {
         say(QStringLiteral("prosody is not installed"));
@@ -137,6 +138,23 @@ int runServer(const QString& dir)
     // The members' story notes, photos and avatars; alice starts with one story whose photo is on the server.
     StandinStoryModel stories(web);
     seedStoryWalkthrough(stories, QStringLiteral("alice"));
+    // Every story upload is printed; with --hold-second-story-upload the second one is taken and never answered,
+    // as a stalled server would (the story walk-through kills the client meanwhile).
+    int storyUploads = 0;
+    stories.uploadReply = [&stories, &storyUploads,
+                           holdSecondStoryUpload](const StandinRequest& r) -> std::optional<StandinReply> {
+        const StandinRequest::Part* type = r.part(QStringLiteral("type"));
+        if (!type || type->data != "photo")
+            return std::nullopt;
+        ++storyUploads;
+        stories.holdAnswers = holdSecondStoryUpload && storyUploads == 2;
+        const StandinRequest::Part* pending = r.part(QStringLiteral("pending_id"));
+        say(QStringLiteral("[story] upload %1 pending_id=%2%3")
+                .arg(storyUploads)
+                .arg(pending ? QString::fromUtf8(pending->data) : QString(),
+                     stories.holdAnswers ? QStringLiteral(" (held: never answered)") : QString()));
+        return std::nullopt;
+    };
     // alice's friends and rooms; the walk-through's own servlets answer the calls for them from here.
     StandinCommunity community;
     community.addMember(QStringLiteral("alice"), QStringLiteral("Alice"));
@@ -416,11 +434,12 @@ int main(int argc, char** argv)
                      {QStringLiteral("offline"), QStringLiteral("the peer is away")},
                      {QStringLiteral("sync"), QStringLiteral("sync friends and rooms first")},
                      {QStringLiteral("report"), QStringLiteral("report the peer"), QStringLiteral("reason")},
-                     {QStringLiteral("block"), QStringLiteral("block the peer")}});
+                     {QStringLiteral("block"), QStringLiteral("block the peer")},
+                     {QStringLiteral("hold-second-story-upload"), QStringLiteral("never answer the second story")}});
     args.process(app);
     const QString role = args.positionalArguments().value(0);
     if (role == u"server")
-        return runServer(args.value(QStringLiteral("dir")));
+        return runServer(args.value(QStringLiteral("dir")), args.isSet(QStringLiteral("hold-second-story-upload")));
     if (role == u"member")
         return runMember(args);
     args.showHelp(2);

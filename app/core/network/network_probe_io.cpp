@@ -6,13 +6,12 @@
 
 #include <QCoreApplication>
 #include <QHostInfo>
+#include <QTcpSocket>
 
 #include <algorithm>
 #include <coroutine>
 
 namespace {
-
-constexpr qint64 kLookupTimeoutMs = 3000;
 
 std::shared_ptr<HostResolver> systemResolver()
 {
@@ -64,7 +63,7 @@ std::shared_ptr<HostResolver> hostResolver()
     return registered ? registered : systemResolver();
 }
 
-QCoro::Task<bool> probeNetwork(QString host)
+QCoro::Task<bool> probeNetwork(QString host, qint64 timeoutMs)
 {
     if (host.isEmpty())
         co_return true;
@@ -82,7 +81,7 @@ QCoro::Task<bool> probeNetwork(QString host)
         co_return false;
     }
     if (!probe->settled) {
-        probe->timer = Clock::instance().singleShot(kLookupTimeoutMs, nullptr, [weak, resolver] {
+        probe->timer = Clock::instance().singleShot(timeoutMs, nullptr, [weak, resolver] {
             if (auto p = weak.lock(); p && !p->settled) {
                 resolver->abort(p->lookupId);
                 p->settle(false);
@@ -90,5 +89,32 @@ QCoro::Task<bool> probeNetwork(QString host)
         });
     }
     co_await ProbeAwaiter{probe.get()};
+    co_return probe->online;
+}
+
+QCoro::Task<bool> probeTcp(QString host, quint16 port, qint64 timeoutMs)
+{
+    auto probe = std::make_shared<Probe>();
+    std::weak_ptr<Probe> weak = probe;
+    // The probe may end inside one of the socket's signals: the socket goes later, never under its own emission.
+    auto* socket = new QTcpSocket;
+    QObject::connect(socket, &QAbstractSocket::connected, socket, [weak] {
+        if (auto p = weak.lock())
+            p->settle(true);
+    });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [weak] {
+        if (auto p = weak.lock())
+            p->settle(false);
+    });
+    probe->timer = Clock::instance().singleShot(timeoutMs, nullptr, [weak] {
+        if (auto p = weak.lock())
+            p->settle(false);
+    });
+    socket->connectToHost(host, port);
+    ProbeAwaiter settled{probe.get()};
+    co_await settled;
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    socket->abort();
+    socket->deleteLater();
     co_return probe->online;
 }

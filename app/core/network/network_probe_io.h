@@ -32,6 +32,9 @@ public:
 // The registered resolver, else the system one.
 std::shared_ptr<HostResolver> hostResolver();
 
-// True when host resolves to at least one address within 3 s (project clock). An empty host counts as online;
-// a failed look-up, a time-out or any error gives false. Never raises.
-QCoro::Task<bool> probeNetwork(QString host);
+// True when host resolves to at least one address within timeoutMs (project clock). An empty host counts as
+// online; a failed look-up, a time-out or any error gives false. Never raises.
+QCoro::Task<bool> probeNetwork(QString host, qint64 timeoutMs = 3000);
+// True when a TCP connection to host:port opens within timeoutMs (project clock); it is closed at once. Any failure
+// gives false. Never raises.
+QCoro::Task<bool> probeTcp(QString host, quint16 port, qint64 timeoutMs);

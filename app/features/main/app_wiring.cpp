@@ -13,6 +13,7 @@
 #include "features/main/error_hooks.h"
 #include "features/permission/check_permission.h"
 #include "features/permission/permission_version.h"
+#include "features/story/story_upload_queue.h"
 #include "features/tiktok/tiktok_controller.h"
 #include "features/update/update_service.h"
 
@@ -58,7 +59,8 @@ RootViewHooks rootHooks()
     h.isLogined = &AppPrefs::isLogined;
     h.refreshSelfPerm = [] { spawn(CheckPermission::refreshSelfPerm(), QStringLiteral("[Root] permission refresh")); };
     h.desktopInit = [] { spawn(WindowsPlatformInit::initialize(), QStringLiteral("[Windows] init")); };
-    // The story upload queue's start and stop stay empty until the story subsystem has one.
+    h.startStoryQueue = [] { StoryUploadQueue::instance().start(); };
+    h.stopStoryQueue = [] { StoryUploadQueue::instance().stop(); };
     return h;
 }
 

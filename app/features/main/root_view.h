@@ -6,8 +6,7 @@
 
 #include <functional>
 
-// What the root view does when it is mounted and released; the app's wiring fills it. An empty slot does nothing
-// (the story upload queue's start and stop wait for the story subsystem).
+// What the root view does when it is mounted and released; the app's wiring fills it. An empty slot does nothing.
 struct RootViewHooks {
     std::function<void()> startStoryQueue;
     std::function<void()> stopStoryQueue;

@@ -60,3 +60,23 @@ QCoro::Task<> StoryPendingDao::remove(qint64 id)
     const QVariantList args{id};
     co_await db.execute(QStringLiteral("DELETE FROM story_pending WHERE id = ?"), args);
 }
+
+QCoro::Task<> StoryPendingDao::commitUpload(qint64 pendingRowId, StoryItem stored)
+{
+    const Database db = co_await StoryDao::instance().database();
+    QVariantMap row = stored.toMap();
+    row.remove(QStringLiteral("id"));
+    std::function<QCoro::Task<>(Database)> body = [pendingRowId, row,
+                                                   storyId = stored.storyId](Database tx) -> QCoro::Task<> {
+        if (storyId > 0) {
+            const QVariantList byStory{storyId};
+            co_await tx.execute(QStringLiteral("DELETE FROM story WHERE story_id = ?"), byStory);
+        }
+        co_await tx.insertOrReplace(QStringLiteral("story"), row);
+        if (pendingRowId > 0) {
+            const QVariantList byRow{pendingRowId};
+            co_await tx.execute(QStringLiteral("DELETE FROM story_pending WHERE id = ?"), byRow);
+        }
+    };
+    co_await db.transaction(std::move(body));
+}

@@ -19,6 +19,10 @@ public:
     QCoro::Task<qint64> insert(StoryPendingItem item);
     QCoro::Task<> updateRetry(qint64 id, qint64 retryCount, qint64 state);
     QCoro::Task<> remove(qint64 id);
+    // An upload's outcome in one transaction: the stored rows of its story id go (when above 0), the stored story
+    // is saved and the queued row goes (when pendingRowId is above 0). A kill leaves either the queued row or the
+    // stored story, never both or neither.
+    QCoro::Task<> commitUpload(qint64 pendingRowId, StoryItem stored);
 
 private:
     StoryPendingDao() = default;
