@@ -3,6 +3,7 @@
 //   chat_walkthrough server --dir D
 //       Prosody and the stand-in community server on a loopback address of their own, accounts alice and bob.
 //       Writes D/client.env (the settings the client is started with) and runs until its input closes.
+//       --host H: on that loopback address (a server started again after a stop), with a fresh state.
 //   chat_walkthrough member --dir D --user U --peer P [--prefs F] [--data F] [--offline] [--send TEXT]...
 //                           [--expect N] [--sync] [--report REASON] [--block]
 //       Signs U in, connects its chat controller, sends the texts to P, waits for their delivery checks and for N
@@ -53,6 +54,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -104,13 +106,13 @@ StandinReply jsonReply(const nlohmann::ordered_json& value)
     return StandinReply::json(QByteArray::fromStdString(value.dump()));
 }
 
-int runServer(const QString& dir)
+int runServer(const QString& dir, const QString& sameHost)
 {
     if (!ProsodyServer::isInstalled()) {
         say(QStringLiteral("prosody is not installed"));
         return 1;
     }
-    const QString host = StandinServer::freshLoopbackHost();
+    const QString host = sameHost.isEmpty() ? StandinServer::freshLoopbackHost() : sameHost;
     ProsodyServer::Options options;
     for (const Account& a : kAccounts)
         options.accounts.insert(QString::fromLatin1(a.user), QString::fromLatin1(a.password));
@@ -157,6 +159,9 @@ int runServer(const QString& dir)
     // The short-video feed and the lecture library that video_walkthrough reads.
     StandinVideoLibrary videos(web);
     seedVideoWalkthrough(videos);
+    // The ebook library; alice may read books.
+    StandinEbookLibrary ebooks(web);
+    seedEbookWalkthrough(web, ebooks);
 
     std::map<QString, nlohmann::ordered_json> offline; // addressee -> entries held for the offline sync
     std::map<QString, nlohmann::ordered_json> sent;    // sender -> entries the delivery checks find
@@ -177,7 +182,10 @@ int runServer(const QString& dir)
         }
         if (type == u"getUserFromWeb") {
             if (const Account* a = accountOf(r.queryValue(QStringLiteral("username"))))
-                return jsonReply({{"username", a->user}, {"nickname", a->nickname}, {"roleid", 3}});
+                return jsonReply({{"username", a->user},
+                                  {"nickname", a->nickname},
+                                  {"roleid", 3},
+                                  {"can_read_book", a->user == std::string_view("alice") ? 1 : 0}});
             return StandinReply::json(community.memberAnswer(r.queryValue(QStringLiteral("username"))));
         }
         if (type == u"getFriends")
@@ -387,11 +395,13 @@ int main(int argc, char** argv)
                      {QStringLiteral("offline"), QStringLiteral("the peer is away")},
                      {QStringLiteral("sync"), QStringLiteral("sync friends and rooms first")},
                      {QStringLiteral("report"), QStringLiteral("report the peer"), QStringLiteral("reason")},
-                     {QStringLiteral("block"), QStringLiteral("block the peer")}});
+                     {QStringLiteral("block"), QStringLiteral("block the peer")},
+                     {QStringLiteral("host"), QStringLiteral("the server's loopback address (a restart)"),
+                      QStringLiteral("host")}});
     args.process(app);
     const QString role = args.positionalArguments().value(0);
     if (role == u"server")
-        return runServer(args.value(QStringLiteral("dir")));
+        return runServer(args.value(QStringLiteral("dir")), args.value(QStringLiteral("host")));
     if (role == u"member")
         return runMember(args);
     args.showHelp(2);

@@ -9,20 +9,22 @@ Item {
 
     property string coverUrl
     property url defaultSource: "qrc:/qt/qml/Marlowfen/assets/ui/ebook_default_cover.png"
-    readonly property bool showsPicture: coverUrl !== "" && picture.status !== Image.Error
+    readonly property bool showsPicture: picture.item !== null && picture.item.status !== Image.Error
     clip: true
 
-    CachedNetImage {
+    Loader {
         id: picture
         objectName: "ebookCoverPicture"
         anchors.fill: parent
-        visible: cover.showsPicture
-        url: cover.coverUrl
-        fit: Image.PreserveAspectCrop
-        cacheWidth: 160
-        tapToRetry: false
-        placeholder: Component { Item {} }
-        errorBuilder: Component { Item {} }
+        active: cover.coverUrl !== ""
+        sourceComponent: CachedNetImage {
+            url: cover.coverUrl
+            fit: Image.PreserveAspectCrop
+            cacheWidth: 160
+            tapToRetry: false
+            placeholder: Component { Item {} }
+            errorBuilder: Component { Item {} }
+        }
     }
 
     Image {

@@ -46,7 +46,7 @@ Item {
                 ListView {
                     id: list
                     width: parent.width
-                    height: Math.min(contentHeight, popup.parent.height - 200)
+                    height: Math.min(contentHeight, (popup.parent ? popup.parent.height : 640) - 200)
                     clip: true
                     model: host.tools.entries
                     boundsBehavior: Flickable.StopAtBounds
