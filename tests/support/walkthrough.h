@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/standin_abo_model.h"
+#include "support/standin_ebook_library.h"
 #include "support/standin_server.h"
 #include "support/standin_video_library.h"
 #include "support/standin_story_model.h"
@@ -112,4 +113,63 @@ inline void seedTeamTodoWalkthrough(StandinTeamTodoModel& model, const QString& 
                             QStringLiteral("tea"),          QStringLiteral("zucchini")};
     for (const QString& todo : todos)
         model.addTodo(team, todo, user);
+}
+
+// The library of the walk-through server: three books (one with a cover picture on the server, one with a cover
+// path the server does not have, one without), the first a long book of two parts with a picture inside and
+// contents of two levels. Every ebook request is printed with its action.
+inline void seedEbookWalkthrough(StandinServer& server, StandinEbookLibrary& library)
+{
+    using json = nlohmann::ordered_json;
+    const auto jpeg = [](QColor colour, int width, int height) {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG", 85);
+        return bytes;
+    };
+    server.onStatic(QStringLiteral("covers/walden.jpg"), jpeg(QColor(0x2E, 0x7D, 0x32), 240, 300), "image/jpeg");
+    library.pictures.insert(QStringLiteral("pond.jpg"), jpeg(QColor(0x42, 0x85, 0xF4), 800, 480));
+    library.books = json::array(
+        {{{"id", 1},
+          {"title", "Walden, or Life in the Woods"},
+          {"author", "Henry David Thoreau"},
+          {"coverPath", "images/covers/walden.jpg"},
+          {"category", "Classics"},
+          {"rating", 4.5}},
+         {{"id", 2},
+          {"title", "Emma"},
+          {"author", "Jane Austen"},
+          {"coverPath", "images/covers/missing.jpg"},
+          {"category", "Novel"},
+          {"rating", 4}},
+         {{"id", 3}, {"title", "Harbour Notes"}, {"author", "Anonymous"}, {"category", " "}, {"rating", 0}}});
+    json blocks = json::array();
+    blocks.push_back(StandinEbookLibrary::block("heading", "Part One: Economy", "h1", 1));
+    const json first = StandinEbookLibrary::paragraphs(40, "p");
+    for (std::size_t i = 0; i < 20; ++i)
+        blocks.push_back(first[i]);
+    json picture = StandinEbookLibrary::block("image", "", "img1");
+    picture["imageUrl"] = "book/book_images/1/pond.jpg";
+    picture["imageCaption"] = "The pond in the morning";
+    blocks.push_back(picture);
+    blocks.push_back(StandinEbookLibrary::block("heading", "Where I Lived", "h1a", 2));
+    for (std::size_t i = 20; i < 40; ++i)
+        blocks.push_back(first[i]);
+    blocks.push_back(StandinEbookLibrary::block("heading", "Part Two: Solitude", "h2", 1));
+    const json second = StandinEbookLibrary::paragraphs(40, "s");
+    for (const json& b : second)
+        blocks.push_back(b);
+    library.chapters[1] = StandinEbookLibrary::chapterOf(1, "Walden", blocks);
+    library.chapters[2] = StandinEbookLibrary::chapterOf(2, "Emma", StandinEbookLibrary::paragraphs(12, "e"));
+    library.tocs[1] = json::array({{{"id", "h1"}, {"title", "Part One: Economy"}, {"level", 0}},
+                                   {{"id", "h1a"}, {"title", "Where I Lived"}, {"level", 1}},
+                                   {{"id", "h2"}, {"title", "Part Two: Solitude"}, {"level", 0}}});
+    library.whileAnswering = [](const StandinRequest& r) {
+        std::printf("[ebook] %s %s %s\n", qPrintable(r.method), qPrintable(r.queryValue(QStringLiteral("action"))),
+                    r.method == u"POST" ? r.body.constData() : "");
+        std::fflush(stdout);
+    };
 }

@@ -2,8 +2,9 @@
 //
 //   chat_walkthrough server --dir D [--hold-second-story-upload]
 //       Prosody and the stand-in community server on a loopback address of their own, accounts alice and bob.
-//       Writes D/client.env (the settings the client is started with) and runs until its input closes. With the
-//       option the second story upload is stored and never answered.
+//       Writes D/client.env (the settings the client is started with) and runs until its input closes. With
+//       --hold-second-story-upload the second story upload is stored and never answered.
+//       --host H: on that loopback address (a server started again after a stop), with a fresh state.
 //   chat_walkthrough member --dir D --user U --peer P [--prefs F] [--data F] [--offline] [--send TEXT]...
 //                           [--expect N] [--sync] [--report REASON] [--block]
 //       Signs U in, connects its chat controller, sends the texts to P, waits for their delivery checks and for N
@@ -56,6 +57,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -107,13 +109,13 @@ StandinReply jsonReply(const nlohmann::ordered_json& value)
     return StandinReply::json(QByteArray::fromStdString(value.dump()));
 }
 
-int runServer(const QString& dir, bool holdSecondStoryUpload)
+int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sameHost)
 {
     if (!ProsodyServer::isInstalled()) {
         say(QStringLiteral("prosody is not installed"));
         return 1;
     }
-    const QString host = StandinServer::freshLoopbackHost();
+    const QString host = sameHost.isEmpty() ? StandinServer::freshLoopbackHost() : sameHost;
     ProsodyServer::Options options;
     for (const Account& a : kAccounts)
         options.accounts.insert(QString::fromLatin1(a.user), QString::fromLatin1(a.password));
@@ -196,6 +198,9 @@ int runServer(const QString& dir, bool holdSecondStoryUpload)
     // The short-video feed and the lecture library that video_walkthrough reads.
     StandinVideoLibrary videos(web);
     seedVideoWalkthrough(videos);
+    // The ebook library; alice may read books.
+    StandinEbookLibrary ebooks(web);
+    seedEbookWalkthrough(web, ebooks);
 
     std::map<QString, nlohmann::ordered_json> offline; // addressee -> entries held for the offline sync
     std::map<QString, nlohmann::ordered_json> sent;    // sender -> entries the delivery checks find
@@ -224,7 +229,8 @@ int runServer(const QString& dir, bool holdSecondStoryUpload)
                                   {"can_rename_ttd", 1},
                                   {"can_del_ttd", 1},
                                   {"can_share_user_ttd", 1},
-                                  {"can_share_group_ttd", 1}});
+                                  {"can_share_group_ttd", 1},
+                                  {"can_read_book", a->user == std::string_view("alice") ? 1 : 0}});
             return StandinReply::json(community.memberAnswer(r.queryValue(QStringLiteral("username"))));
         }
         if (type == u"getFriends")
@@ -435,11 +441,14 @@ int main(int argc, char** argv)
                      {QStringLiteral("sync"), QStringLiteral("sync friends and rooms first")},
                      {QStringLiteral("report"), QStringLiteral("report the peer"), QStringLiteral("reason")},
                      {QStringLiteral("block"), QStringLiteral("block the peer")},
-                     {QStringLiteral("hold-second-story-upload"), QStringLiteral("never answer the second story")}});
+                     {QStringLiteral("hold-second-story-upload"), QStringLiteral("never answer the second story")},
+                     {QStringLiteral("host"), QStringLiteral("the server's loopback address (a restart)"),
+                      QStringLiteral("host")}});
     args.process(app);
     const QString role = args.positionalArguments().value(0);
     if (role == u"server")
-        return runServer(args.value(QStringLiteral("dir")), args.isSet(QStringLiteral("hold-second-story-upload")));
+        return runServer(args.value(QStringLiteral("dir")), args.isSet(QStringLiteral("hold-second-story-upload")),
+                         args.value(QStringLiteral("host")));
     if (role == u"member")
         return runMember(args);
     args.showHelp(2);

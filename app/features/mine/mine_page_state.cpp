@@ -22,9 +22,9 @@ const QString kCache = QStringLiteral("cache");
 const QString kCountry = QStringLiteral("country");
 const QString kLogout = QStringLiteral("logout");
 
-// The pages of the short-video and ebook features; a placeholder stands in until they are built.
+// The short-video feature's page; a placeholder stands in until it is built.
 const QString kVideoPage = QStringLiteral("PendingFeaturePage");
-const QString kEbookPage = QStringLiteral("PendingFeaturePage");
+const QString kEbookPage = QStringLiteral("EbookListPage");
 
 QVariantMap entry(const QString& key, const QString& label, const QString& icon, const QString& trailing = {},
                   const QString& gate = {})
@@ -149,7 +149,7 @@ QVariantMap MinePageState::pageOf(const QString& key) const
     if (key == kVideo)
         return page(kVideoPage, {{QStringLiteral("title"), AppStrings::videoManage()}});
     if (key == kEbook)
-        return page(kEbookPage, {{QStringLiteral("title"), AppStrings::ebook()}});
+        return page(kEbookPage);
     if (key == kBlock)
         return page(QStringLiteral("BlockListPage"));
     return {};

@@ -1,6 +1,7 @@
 #include "features/ebook/models/bookmark.h"
 
 #include "features/abo/models/record_fields.h"
+#include "features/ebook/models/ebook_text.h"
 
 Bookmark Bookmark::fromJson(const nlohmann::ordered_json& json)
 {
@@ -44,12 +45,4 @@ nlohmann::ordered_json Bookmark::toCloudJson(const QString& username) const
     return j;
 }
 
-QString Bookmark::markTitle(const QString& blockText)
-{
-    constexpr qsizetype kLength = 30;
-    if (blockText.size() <= kLength)
-        return blockText;
-    // Never cut a character in two.
-    const qsizetype cut = blockText.at(kLength - 1).isHighSurrogate() ? kLength - 1 : kLength;
-    return blockText.left(cut) + QChar(0x2026);
-}
+QString Bookmark::markTitle(const QString& blockText) { return ebookCut(blockText, 30); }

@@ -101,10 +101,7 @@ Rectangle {
         id: video
         PendingFeaturePage { embedded: true; title: pane.state.pageOf("video").properties.title }
     }
-    Component {
-        id: ebook
-        PendingFeaturePage { embedded: true; title: pane.state.pageOf("ebook").properties.title }
-    }
+    Component { id: ebook; EbookListPage { embedded: true } }
     Component {
         id: settings
         MineSettingsContent {
