@@ -8,6 +8,7 @@
 #include "features/main/main_shell_services.h"
 #include "features/main/root_view.h"
 #include "features/mine/mine_services.h"
+#include "features/mine/profile_editor_services.h"
 
 class QQmlEngine;
 
@@ -22,6 +23,7 @@ struct AppWiring {
     AboPageServices abo;
     ChatPageServices chatPage;
     ConversationListServices conversationList;
+    ProfileEditorServices profile;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).
