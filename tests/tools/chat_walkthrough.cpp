@@ -159,8 +159,8 @@ int runServer(const QString& dir)
     seedVideoWalkthrough(videos);
 
     std::map<QString, nlohmann::ordered_json> profiles; // member -> the record and self-description last saved
-    std::map<QString, nlohmann::ordered_json> offline; // addressee -> entries held for the offline sync
-    std::map<QString, nlohmann::ordered_json> sent;    // sender -> entries the delivery checks find
+    std::map<QString, nlohmann::ordered_json> offline;  // addressee -> entries held for the offline sync
+    std::map<QString, nlohmann::ordered_json> sent;     // sender -> entries the delivery checks find
     QObject::connect(&web, &StandinServer::requestReceived, [](const StandinRequest& r) {
         say(QStringLiteral("[server] %1 :%2%3 %4").arg(r.method).arg(r.port).arg(r.path, requestType(r)));
     });
@@ -178,8 +178,9 @@ int runServer(const QString& dir)
         }
         if (type == u"getUserFromWeb") {
             if (const Account* a = accountOf(r.queryValue(QStringLiteral("username")))) {
-                nlohmann::ordered_json member = {{"username", a->user}, {"nickname", a->nickname}, {"roleid", 3},
-                                                 {"level", 2}, {"score", 30}, {"email", a->user + "@walk.test"}};
+                nlohmann::ordered_json member = {{"username", a->user}, {"nickname", a->nickname},
+                                                 {"roleid", 3},         {"level", 2},
+                                                 {"score", 30},         {"email", a->user + "@walk.test"}};
                 // What the member saved comes back on the next fetch, as the server keeps it.
                 for (const auto& [key, value] : profiles[a->user].items())
                     member[key] = value;

@@ -195,7 +195,8 @@ QCoro::Task<QString> BasicDb::nameById(QString table, qint64 id)
     const OptionTable* t = listed(table);
     if (!t)
         co_return QString();
-    const QString name = co_await nameIn(QLatin1String(t->table), QLatin1String(t->idCol), QLatin1String(t->nameCol), id);
+    const QString name =
+        co_await nameIn(QLatin1String(t->table), QLatin1String(t->idCol), QLatin1String(t->nameCol), id);
     co_return name;
 }
 
@@ -231,16 +232,16 @@ QCoro::Task<QString> BasicDb::functionNameById(qint64 id)
 {
     if (id <= 0)
         co_return QString();
-    const QString name = co_await nameIn(QStringLiteral("t_function"), QStringLiteral("function_id"),
-                                         QStringLiteral("function_zh"), id);
+    const QString name =
+        co_await nameIn(QStringLiteral("t_function"), QStringLiteral("function_id"), QStringLiteral("function_zh"), id);
     co_return name;
 }
 
 QCoro::Task<QList<FunctionCategory>> BasicDb::professionTree()
 {
     const Database db = co_await open();
-    const QString level = QStringLiteral(
-        "SELECT sid, function_zh FROM t_function WHERE pid = ? AND mid = ? ORDER BY function_id asc");
+    const QString level =
+        QStringLiteral("SELECT sid, function_zh FROM t_function WHERE pid = ? AND mid = ? ORDER BY function_id asc");
     const QString items =
         QStringLiteral("SELECT function_id, function_zh FROM t_function WHERE mid = ? ORDER BY function_id asc");
     QList<FunctionCategory> tree;

@@ -119,10 +119,10 @@ UserInfo merged(UserInfo fetched, const std::optional<UserInfo>& local)
     text(fetched.weight, local->weight);
     text(fetched.bornAddress, local->bornAddress);
     text(fetched.nowAddress, local->nowAddress);
-    for (auto field : {&UserInfo::country, &UserInfo::nation, &UserInfo::shape, &UserInfo::disposition,
-                       &UserInfo::constellation, &UserInfo::education, &UserInfo::profession, &UserInfo::sport,
-                       &UserInfo::isSmoke, &UserInfo::isDrink, &UserInfo::house, &UserInfo::car,
-                       &UserInfo::howMarital, &UserInfo::isChildren, &UserInfo::wantChildren})
+    for (auto field :
+         {&UserInfo::country, &UserInfo::nation, &UserInfo::shape, &UserInfo::disposition, &UserInfo::constellation,
+          &UserInfo::education, &UserInfo::profession, &UserInfo::sport, &UserInfo::isSmoke, &UserInfo::isDrink,
+          &UserInfo::house, &UserInfo::car, &UserInfo::howMarital, &UserInfo::isChildren, &UserInfo::wantChildren})
         code(fetched.*field, (*local).*field);
     text(fetched.username, fetched.username.isEmpty() ? local->username : QString());
     return fetched;

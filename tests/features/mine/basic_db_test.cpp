@@ -13,10 +13,10 @@
 
 namespace {
 
-const QStringList kTables = {"t_sex",         "t_marital",   "t_country", "t_nation",         "t_shape",
-                             "t_character",   "t_constellation", "t_education", "t_sport", "t_smoke",
-                             "t_drink",       "t_house",     "t_car",     "t_how_marital",    "t_havechildren",
-                             "t_want_children", "t_movie",   "t_music",   "t_monthly",        "t_profession"};
+const QStringList kTables = {"t_sex",           "t_marital",       "t_country",   "t_nation",      "t_shape",
+                             "t_character",     "t_constellation", "t_education", "t_sport",       "t_smoke",
+                             "t_drink",         "t_house",         "t_car",       "t_how_marital", "t_havechildren",
+                             "t_want_children", "t_movie",         "t_music",     "t_monthly",     "t_profession"};
 
 // Writes an SQLite file made of the statements, with the given user_version.
 void makeDb(const QString& path, const QStringList& statements, int version = 1)
@@ -56,8 +56,8 @@ struct BasicDbTest : ::testing::Test {
     }
     BasicDb& over(const QString& asset, const QString& birthday = {})
     {
-        db = std::make_unique<BasicDb>(BasicDb::Sources{
-            .databaseAsset = asset, .birthdayAsset = birthday, .folder = account.dataPath()});
+        db = std::make_unique<BasicDb>(
+            BasicDb::Sources{.databaseAsset = asset, .birthdayAsset = birthday, .folder = account.dataPath()});
         return *db;
     }
     QString fixtureAsset(const QStringList& statements, int version = 1)
@@ -222,7 +222,8 @@ TEST_F(BasicDbTest, AMissingCopyIsCopiedAgainAndOnlyANewerAssetReplacesOne)
     ASSERT_TRUE(runVoidTask(db->close()));
 
     // A newer asset replaces the copy; an older one does not.
-    const QString newer = fixtureAsset({"CREATE TABLE t_sex (sex_id, sex_zh)", "INSERT INTO t_sex VALUES (1, 'v3')"}, 3);
+    const QString newer =
+        fixtureAsset({"CREATE TABLE t_sex (sex_id, sex_zh)", "INSERT INTO t_sex VALUES (1, 'v3')"}, 3);
     over(newer);
     EXPECT_EQ(*runTask(db->nameById("t_sex", 1)), "v3");
     ASSERT_TRUE(runVoidTask(db->close()));

@@ -23,13 +23,29 @@ using json = nlohmann::ordered_json;
 // The server's record of alice: member record and self-description in one map, as getUserFromWeb answers.
 json serverRecord()
 {
-    return {{"username", "alice"},  {"nickname", "Server Alice"}, {"mobile", "5550100"}, {"sex", 2},
-            {"born", "1990-01-02"}, {"marital", 1},               {"avatar", "avatar/a.jpg"}, {"locked", 0},
-            {"roleid", 3},          {"score", 42},                {"level", 5},          {"plate", 1},
-            {"email", "alice@example.test"}, {"create_time", "2024-01-01 10:00:00"},
-            {"edit_time", "2024-02-01 10:00:00"}, {"intro", "server intro"}, {"height", "180cm"},
-            {"weight", "60kg"},     {"country", 1},               {"nation", 1},          {"profession", 3},
-            {"now_address", "Server Street"}, {"temper", 4}};
+    return {{"username", "alice"},
+            {"nickname", "Server Alice"},
+            {"mobile", "5550100"},
+            {"sex", 2},
+            {"born", "1990-01-02"},
+            {"marital", 1},
+            {"avatar", "avatar/a.jpg"},
+            {"locked", 0},
+            {"roleid", 3},
+            {"score", 42},
+            {"level", 5},
+            {"plate", 1},
+            {"email", "alice@example.test"},
+            {"create_time", "2024-01-01 10:00:00"},
+            {"edit_time", "2024-02-01 10:00:00"},
+            {"intro", "server intro"},
+            {"height", "180cm"},
+            {"weight", "60kg"},
+            {"country", 1},
+            {"nation", 1},
+            {"profession", 3},
+            {"now_address", "Server Street"},
+            {"temper", 4}};
 }
 
 struct EditUserInfoTest : ::testing::Test {
@@ -236,8 +252,8 @@ TEST_F(EditUserInfoTest, AProfessionAnswerShowsItsNamesAndStoresTheLastCode)
         qint64 code;
     };
     const QList<Case> cases = {
-        {"A%3-B%7", "A-B", 7},   {QVariant(), "A-B", 7}, {"no code", "A-B", 7},
-        {"C%x", "C", 0},         {"D%5%6-E%8", "E", 8},  {"后端工程师%4", "后端工程师", 4},
+        {"A%3-B%7", "A-B", 7}, {QVariant(), "A-B", 7}, {"no code", "A-B", 7},
+        {"C%x", "C", 0},       {"D%5%6-E%8", "E", 8},  {"后端工程师%4", "后端工程师", 4},
     };
     for (const Case& c : cases) {
         page.answerProfession(c.answer);
@@ -300,7 +316,8 @@ TEST_F(EditUserInfoTest, AServerFailureKeepsThePageOpenWithTheEditsAndSaysWhy)
     EXPECT_TRUE(closes.isEmpty());
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_TRUE(toasts[0][0].toString().startsWith("Save failed: ")) << toasts[0][0].toString().toStdString();
-    EXPECT_FALSE(toasts[0][0].toString().startsWith("Save failed: Save failed")) << toasts[0][0].toString().toStdString();
+    EXPECT_FALSE(toasts[0][0].toString().startsWith("Save failed: Save failed"))
+        << toasts[0][0].toString().toStdString();
     EXPECT_TRUE(page.canSave());
     EXPECT_EQ(page.user().nickname, "Alice B");
     EXPECT_TRUE(AppPrefs::userJson().contains("Alice B"));

@@ -41,7 +41,7 @@ TEST(FunctionSelectTest, RowsWalkEachCategoryHeaderThenItsSubcategories)
     ASSERT_TRUE(runVoidTask(state.load()));
     EXPECT_TRUE(state.loaded());
     ASSERT_EQ(state.rowCount(), 6);
-    const QList<std::pair<QString, QString>> expected = {{"header", "A"}, {"sub", "A1"},    {"sub", "A2"},
+    const QList<std::pair<QString, QString>> expected = {{"header", "A"}, {"sub", "A1"},   {"sub", "A2"},
                                                          {"header", "B"}, {"header", "C"}, {"sub", "C1"}};
     for (int n = 0; n < 6; ++n) {
         const QVariantMap row = state.rowAt(n);
@@ -59,7 +59,7 @@ TEST(FunctionSelectTest, ATreeThatCannotBeReadKeepsThePageLoading)
         throw std::runtime_error("no tree");
         co_return {};
     });
-    EXPECT_FALSE(runVoidTask(state.load()));
+    EXPECT_ANY_THROW(runVoidTask(state.load()));
     EXPECT_FALSE(state.loaded());
     EXPECT_EQ(state.rowCount(), 0);
 }

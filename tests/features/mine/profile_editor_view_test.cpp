@@ -108,6 +108,14 @@ DesktopPaneNavigator {
         harness->settle();
         return true;
     }
+    // Pages slide in and out; a tap during the slide goes nowhere.
+    bool stackStill()
+    {
+        return waitUntil([&] {
+            QQuickItem* stack = item("desktopPaneNavigator");
+            return stack && !stack->property("busy").toBool();
+        });
+    }
     QString wheelText(const QString& wheel) const
     {
         QQuickItem* found = item(wheel);
@@ -148,7 +156,8 @@ TEST_F(ProfileEditorViewTest, RowsChangeThroughWheelsDialogsAndPickersAndSaveSen
     EXPECT_EQ(wheelText("birthdayYears"), "1999");
     EXPECT_EQ(wheelText("birthdayDays"), "31");
     ASSERT_TRUE(turn("birthdayMonths", "2"));
-    ASSERT_TRUE(waitUntil([&] { return wheelText("birthdayDays") == "28"; })) << wheelText("birthdayDays").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return wheelText("birthdayDays") == "28"; }))
+        << wheelText("birthdayDays").toStdString();
     ASSERT_TRUE(turn("birthdayYears", "2024"));
     ASSERT_TRUE(turn("birthdayDays", "29"));
     shoot("profile-editor-birthday-wheel");
@@ -166,11 +175,13 @@ TEST_F(ProfileEditorViewTest, RowsChangeThroughWheelsDialogsAndPickersAndSaveSen
     // The profession picker: a subcategory, one item ticked, OK closes both pages.
     ASSERT_TRUE(click("editUserInfoRow_profession"));
     ASSERT_TRUE(waitUntil([&] { return shown("functionSelectSub_1"); }));
+    ASSERT_TRUE(stackStill());
     EXPECT_EQ(textOf("functionSelectTitle"), "Select Function");
     EXPECT_TRUE(shown("functionSelectHeader_0"));
     shoot("profile-editor-function-select");
     ASSERT_TRUE(click("functionSelectSub_1"));
     ASSERT_TRUE(waitUntil([&] { return shown("functionSubSelectItem_1"); }));
+    ASSERT_TRUE(stackStill());
     ASSERT_TRUE(click("functionSubSelectItem_1"));
     ASSERT_TRUE(click("functionSubSelectItem_0"));
     ASSERT_TRUE(waitUntil([&] { return AppToast::instance().current() != nullptr; }));
@@ -183,6 +194,7 @@ TEST_F(ProfileEditorViewTest, RowsChangeThroughWheelsDialogsAndPickersAndSaveSen
     ASSERT_TRUE(waitUntil([&] { return textOf("editUserInfoValue_profession") == "后端工程师"; }))
         << textOf("editUserInfoValue_profession").toStdString();
     ASSERT_TRUE(waitUntil([&] { return !shown("functionSelectPage"); }));
+    ASSERT_TRUE(stackStill());
     EXPECT_EQ(editor()->info().profession, 4);
 
     // Save sends the changes and closes the page.

@@ -35,6 +35,7 @@ Popup {
         relisting = true
         turn(position)
         days.currentIndex = wheelState.dayIndex
+        days.positionViewAtIndex(wheelState.dayIndex, Tumbler.Center)
         relisting = false
         // The wheel moves to the clamped day again once the new list is drawn.
         Qt.callLater(() => {
@@ -53,6 +54,13 @@ Popup {
         open()
     }
 
+    // Wheels that were not on screen yet do not scroll to their index by themselves.
+    onOpened: {
+        relisting = true
+        for (const wheel of [years_, months_, days])
+            wheel.positionViewAtIndex(wheel.currentIndex, Tumbler.Center)
+        relisting = false
+    }
     onClosed: finished(chosen)
 
     background: Rectangle {

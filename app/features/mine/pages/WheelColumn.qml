@@ -8,6 +8,12 @@ Tumbler {
     visibleItemCount: 5
     wrap: false
 
+    // An index set from outside (the start, a clamped day) also moves the wheel; a flick moves it itself.
+    onCurrentIndexChanged: {
+        if (!moving && visible)
+            positionViewAtIndex(currentIndex, Tumbler.Center)
+    }
+
     delegate: Text {
         required property var modelData
         required property int index

@@ -29,6 +29,8 @@ Popup {
         chosen = null
         wheel.currentIndex = Math.max(0, Math.min(start, options.length - 1))
     }
+    // A wheel that was not on screen yet does not scroll to its index by itself.
+    onOpened: wheel.positionViewAtIndex(wheel.currentIndex, Tumbler.Center)
     onClosed: finished(chosen)
 
     background: Rectangle {
