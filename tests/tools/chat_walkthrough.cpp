@@ -180,7 +180,7 @@ int runServer(const QString& dir)
             if (const Account* a = accountOf(r.queryValue(QStringLiteral("username")))) {
                 nlohmann::ordered_json member = {{"username", a->user}, {"nickname", a->nickname},
                                                  {"roleid", 3},         {"level", 2},
-                                                 {"score", 30},         {"email", a->user + "@walk.test"}};
+                                                 {"score", 30},         {"email", std::string(a->user) + "@walk.test"}};
                 // What the member saved comes back on the next fetch, as the server keeps it.
                 for (const auto& [key, value] : profiles[a->user].items())
                     member[key] = value;
