@@ -202,13 +202,14 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
     StandinEbookLibrary ebooks(web);
     seedEbookWalkthrough(web, ebooks);
 
-    std::map<QString, nlohmann::ordered_json> offline; // addressee -> entries held for the offline sync
-    std::map<QString, nlohmann::ordered_json> sent;    // sender -> entries the delivery checks find
+    std::map<QString, nlohmann::ordered_json> profiles; // member -> the record and self-description last saved
+    std::map<QString, nlohmann::ordered_json> offline;  // addressee -> entries held for the offline sync
+    std::map<QString, nlohmann::ordered_json> sent;     // sender -> entries the delivery checks find
     QObject::connect(&web, &StandinServer::requestReceived, [](const StandinRequest& r) {
         say(QStringLiteral("[server] %1 :%2%3 %4").arg(r.method).arg(r.port).arg(r.path, requestType(r)));
     });
     web.on(QStringLiteral("/geo"), [](const StandinRequest&) { return jsonReply({{"countryCode", "CN"}}); });
-    web.onServlet(QStringLiteral("user"), [&community](const StandinRequest& r) {
+    web.onServlet(QStringLiteral("user"), [&community, &profiles](const StandinRequest& r) {
         const QString type = requestType(r);
         if (type == u"checkAccount") {
             const nlohmann::ordered_json login = TvJson::decode(r.formValue(QStringLiteral("jsonStr")));
@@ -220,27 +221,44 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
             return jsonReply({{"result", "success"}, {"username", a->user}, {"nickname", a->nickname}, {"roleid", 3}});
         }
         if (type == u"getUserFromWeb") {
-            // The members may keep team todo lists: add, rename, delete and share teams.
-            if (const Account* a = accountOf(r.queryValue(QStringLiteral("username"))))
-                return jsonReply({{"username", a->user},
-                                  {"nickname", a->nickname},
-                                  {"roleid", 3},
-                                  {"can_add_ttd", 1},
-                                  {"can_rename_ttd", 1},
-                                  {"can_del_ttd", 1},
-                                  {"can_share_user_ttd", 1},
-                                  {"can_share_group_ttd", 1},
-                                  {"can_read_book", a->user == std::string_view("alice") ? 1 : 0}});
+            // The members may keep team todo lists (add, rename, delete and share teams); alice reads books.
+            if (const Account* a = accountOf(r.queryValue(QStringLiteral("username")))) {
+                nlohmann::ordered_json member = {{"username", a->user},
+                                                 {"nickname", a->nickname},
+                                                 {"roleid", 3},
+                                                 {"level", 2},
+                                                 {"score", 30},
+                                                 {"email", std::string(a->user) + "@walk.test"},
+                                                 {"can_add_ttd", 1},
+                                                 {"can_rename_ttd", 1},
+                                                 {"can_del_ttd", 1},
+                                                 {"can_share_user_ttd", 1},
+                                                 {"can_share_group_ttd", 1},
+                                                 {"can_read_book", a->user == std::string_view("alice") ? 1 : 0}};
+                // What the member saved comes back on the next fetch, as the server keeps it.
+                for (const auto& [key, value] : profiles[a->user].items())
+                    member[key] = value;
+                return jsonReply(member);
+            }
             return StandinReply::json(community.memberAnswer(r.queryValue(QStringLiteral("username"))));
         }
         if (type == u"getFriends")
             return StandinReply::json(community.friendsAnswer(r.queryValue(QStringLiteral("username"))));
         if (type == u"saveUserToWeb") {
             const nlohmann::ordered_json saved = TvJson::decode(r.formValue(QStringLiteral("jsonStr")));
+            const QString who = QString::fromStdString(saved.value("username", ""));
             say(QStringLiteral("[user] saved %1 entries for %2, intro=%3")
                     .arg(saved.size())
-                    .arg(QString::fromStdString(saved.value("username", "")),
-                         QString::fromStdString(saved.value("intro", ""))));
+                    .arg(who, QString::fromStdString(saved.value("intro", ""))));
+            say(QStringLiteral("[user] saved profile: ") + QString::fromStdString(saved.dump()));
+            nlohmann::ordered_json kept = saved;
+            for (const char* flag : {"user", "userInfo", "id_card"})
+                kept.erase(flag);
+            for (auto& [key, value] : kept.items()) {
+                if (value == TvJson::kEmptyValue.toStdString())
+                    value = "";
+            }
+            profiles[who] = kept;
             return jsonReply({{"result", "true"}});
         }
         return jsonReply(nlohmann::ordered_json::object());

@@ -90,7 +90,8 @@ AppWiring AppWiring::forApp()
                      AboPageServices::forApp(),
                      ChatPageServices::forApp(),
                      ConversationListServices::forApp(),
-                     TeamTodoPageServices::forApp()};
+                     TeamTodoPageServices::forApp(),
+                     ProfileEditorServices{}.filled()};
 }
 
 StartupSteps AppWiring::startupSteps()

@@ -8,6 +8,7 @@
 #include "features/main/main_shell_services.h"
 #include "features/main/root_view.h"
 #include "features/mine/mine_services.h"
+#include "features/mine/profile_editor_services.h"
 #include "features/team_todo/team_todo_page_services.h"
 
 class QQmlEngine;
@@ -24,6 +25,7 @@ struct AppWiring {
     ChatPageServices chatPage;
     ConversationListServices conversationList;
     TeamTodoPageServices teamTodo;
+    ProfileEditorServices profile;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).
