@@ -87,7 +87,8 @@ AppWiring AppWiring::forApp()
                      MineServices::forApp(),
                      AboPageServices::forApp(),
                      ChatPageServices::forApp(),
-                     ConversationListServices::forApp()};
+                     ConversationListServices::forApp(),
+                     ContactListServices::forApp()};
 }
 
 StartupSteps AppWiring::startupSteps()

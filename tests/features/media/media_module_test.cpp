@@ -109,3 +109,12 @@ TEST(MediaModuleLoaderTest, AModuleThatCannotBeLoadedFailsEachCallAndIsLoggedOnc
         EXPECT_TRUE(logged.first().contains(QLatin1String(c.reason))) << logged.first().toStdString();
     }
 }
+
+// The media backend's AAC encoder and MP4 muxer are packages of their own (scripts/packages.txt).
+TEST(VoiceClipFormatTest, TheRecorderWritesAacInM4aAt128kbit44kHzStereo)
+{
+    MediaModuleLoader loader(kDataDir);
+    const std::optional<MediaModule*> media = runTask(loader.module());
+    ASSERT_TRUE(media.has_value());
+    EXPECT_EQ((*media)->voiceClipFormat(), "m4a aac 128000 44100 2");
+}
