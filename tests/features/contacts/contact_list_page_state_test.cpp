@@ -41,7 +41,8 @@ struct ContactListPageStateTest : ::testing::Test {
     }
     static QList<ContactGroup> sections(QList<ContactEntry> rooms, QList<ContactEntry> friends)
     {
-        return {{"center", "Center", {}}, {"group", "Groups", std::move(rooms)}, {"friend", "Friends", std::move(friends)}};
+        return {
+            {"center", "Center", {}}, {"group", "Groups", std::move(rooms)}, {"friend", "Friends", std::move(friends)}};
     }
 };
 

@@ -36,7 +36,7 @@ struct ContactListViewTest : ::testing::Test {
     {
         ASSERT_TRUE(runVoidTask(AppPrefs::setLanguage(QStringLiteral("en"))));
         harness = std::make_unique<QmlHarness>(QSize(450, 845));
-        router = AppRouter::installOn(harness->engine(), {});
+        router = AppRouter::installOn(harness->engine(), {[] { return true; }, {}});
         AppWiring wiring;
         wiring.contactList.groups = [this] { return groups; };
         wiring.contactList.error = [this] { return error; };

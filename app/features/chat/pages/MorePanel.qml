@@ -46,7 +46,8 @@ Rectangle {
             target: pager
             property: "contentX"
             duration: 220
-            easing.type: Easing.OutCubic
+            // Ease-out; set here since the linter of this Qt does not know the easing group.
+            Component.onCompleted: turn.easing.type = Easing.OutCubic
             onFinished: panel.currentPage = Math.round(pager.contentX / pager.width)
         }
 

@@ -101,7 +101,7 @@ Rectangle {
 
             // A section's header: title left, chevron right (down when open).
             Rectangle {
-                objectName: "contactSection_" + row.sectionKey
+                objectName: row.isHeading ? "contactSection_" + row.sectionKey : ""
                 visible: row.isHeading
                 property bool open: row.expanded
                 width: parent.width
@@ -136,7 +136,7 @@ Rectangle {
             }
 
             Text {
-                objectName: "contactNone_" + row.sectionKey
+                objectName: row.isNone ? "contactNone_" + row.sectionKey : ""
                 visible: row.isNone
                 anchors.left: parent.left
                 anchors.leftMargin: 12
@@ -146,7 +146,7 @@ Rectangle {
             }
 
             Item {
-                objectName: "contactRow_" + row.entryId
+                objectName: row.isHeading || row.isNone ? "" : "contactRow_" + row.entryId
                 visible: !row.isHeading && !row.isNone
                 anchors.fill: parent
                 CachedAvatar {
@@ -159,7 +159,9 @@ Rectangle {
                     placeholder: Item {
                         Text {
                             anchors.centerIn: parent
-                            text: row.kind === "friend" ? "👤" : (row.kind === "groupRoom" ? "👥" : "🏛")
+                            // a person, a group of people, an institution building
+                            text: row.kind === "friend" ? "\uD83D\uDC64"
+                                                        : (row.kind === "groupRoom" ? "\uD83D\uDC65" : "\uD83C\uDFDB")
                             font.pixelSize: 20
                             color: "#607D8B"
                         }
@@ -172,7 +174,7 @@ Rectangle {
                     }
                 }
                 Text {
-                    objectName: "contactName_" + row.entryId
+                    objectName: row.isHeading || row.isNone ? "" : "contactName_" + row.entryId
                     anchors.left: avatar.right
                     anchors.leftMargin: 12
                     anchors.right: parent.right
@@ -190,7 +192,7 @@ Rectangle {
                     width: parent.width
                 }
                 MouseArea {
-                    objectName: "contactTap_" + row.entryId
+                    objectName: row.isHeading || row.isNone ? "" : "contactTap_" + row.entryId
                     anchors.fill: parent
                     onClicked: page.state.tap(row.entryId, row.title, row.kind)
                     onPressAndHold: page.state.longPress(row.entryId, row.kind)
@@ -210,7 +212,7 @@ Rectangle {
         topPadding: 120
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "👥"
+            text: "\uD83D\uDC65" // a people outline
             font.pixelSize: 64
             color: "#BDBDBD"
         }
