@@ -2,6 +2,7 @@
 
 #include "mpv_engine.h"
 #include "mpv_player.h"
+#include "qt_voice_recorder.h"
 
 #include "features/media/player_wait.h"
 
@@ -115,3 +116,7 @@ std::unique_ptr<VideoEngine> MpvMediaModule::createEngine(QString source, bool l
         throw std::runtime_error(("[VIDEO] player: " + player->lastError()).toStdString());
     return std::make_unique<MpvEngine>(std::move(player), std::move(source), loop, volume);
 }
+
+std::unique_ptr<VoiceRecorder> MpvMediaModule::createRecorder() { return std::make_unique<QtVoiceRecorder>(); }
+
+QString MpvMediaModule::voiceClipFormat() { return QtVoiceRecorder::clipFormat(); }

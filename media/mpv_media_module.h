@@ -2,7 +2,8 @@
 
 #include "features/media/media_module.h"
 
-// The media module's work done with libmpv: a fresh player per call, released in every case.
+// The media module's work: video with libmpv (a fresh player per call, released in every case), voice clips with
+// Qt Multimedia.
 class MpvMediaModule final : public MediaModule {
 public:
     static constexpr qint64 kDurationWaitMs = 5000;
@@ -11,4 +12,6 @@ public:
     QCoro::Task<qint64> durationOf(QString path) override;
     QCoro::Task<QString> makeThumbnail(QString videoPath, QString outputFolder, int maxEdge) override;
     std::unique_ptr<VideoEngine> createEngine(QString source, bool loop, double volume) override;
+    std::unique_ptr<VoiceRecorder> createRecorder() override;
+    QString voiceClipFormat() override;
 };

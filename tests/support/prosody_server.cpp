@@ -61,6 +61,34 @@ module:provides("http", {
 });
 )lua";
 
+// What passed through: one JSON line per routed one-to-one chat message (Options::archivePath).
+const char* const kArchiveModule = R"lua(
+local json = require "util.json";
+local jid = require "util.jid";
+local path = module:get_option_string("walk_archive_path");
+local function record(event)
+    local stanza = event.stanza;
+    if stanza.attr.type ~= "chat" then return; end
+    local body = stanza:get_child_text("body");
+    if not body then return; end
+    local ext = stanza:get_child("extension", "com.xml.extension");
+    local to = jid.bare(stanza.attr.to or "");
+    local entry = {
+        from = jid.node(stanza.attr.from or "") or "";
+        to = jid.node(to) or "";
+        body = body;
+        id = ext and ext:get_child_text("local_id") or "";
+        msgType = ext and ext:get_child_text("msgType") or "1";
+        create_time = ext and ext:get_child_text("create_time") or "0";
+        offline = prosody.bare_sessions[to] == nil;
+    };
+    local f = io.open(path, "a");
+    if f then f:write(json.encode(entry), "\n"); f:close(); end
+end
+module:hook("message/bare", record, 10);
+module:hook("message/full", record, 10);
+)lua";
+
 QString luaString(const QString& text)
 {
     QString escaped = text;
@@ -153,7 +181,16 @@ bool ProsodyServer::prepare()
                                               "http_default_host = \"localhost\"")
                                    .arg(m_options.pushPort)
                                    .arg(luaString(m_host));
-    const QString pushModule = m_options.pushPort == 0 ? QString() : QStringLiteral("; \"ttd_push\"");
+    QString pushModule = m_options.pushPort == 0 ? QString() : QStringLiteral("; \"ttd_push\"");
+    QString archive;
+    if (!m_options.archivePath.isEmpty()) {
+        if (!writeFile(m_dir.filePath("plugins/mod_walk_archive.lua"), kArchiveModule)) {
+            m_why = QStringLiteral("cannot write the archive module");
+            return false;
+        }
+        pushModule += QStringLiteral("; \"walk_archive\"");
+        archive = QStringLiteral("walk_archive_path = ") + luaString(m_options.archivePath);
+    }
     // Prosody refuses to run as root unless told; as anyone else the setting is not wanted.
     const QString config =
         QStringLiteral(R"lua(
@@ -174,6 +211,7 @@ authentication = "internal_plain"
 log = { info = %6 }
 modules_enabled = { "roster"; "saslauth"; "tls"; "disco"; "ping"; "posix"%12 }
 %13
+%14
 modules_disabled = { "s2s" }
 ssl = { certificate = %7; key = %8 }
 VirtualHost "localhost"
@@ -186,7 +224,8 @@ Component %9 "muc"
                  luaString(m_dir.filePath("prosody.log")), luaString(m_certificates.serverCertPath),
                  luaString(m_certificates.serverKeyPath),
                  luaString(m_options.roomService + QStringLiteral(".localhost")), rooms,
-                 ::geteuid() == 0 ? QStringLiteral("true") : QStringLiteral("false"), pushModule, http);
+                 ::geteuid() == 0 ? QStringLiteral("true") : QStringLiteral("false"), pushModule, http)
+            .arg(archive);
     if (!writeFile(m_dir.filePath("prosody.cfg.lua"), config.toUtf8())) {
         m_why = QStringLiteral("cannot write the configuration");
         return false;

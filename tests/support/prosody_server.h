@@ -21,6 +21,10 @@ public:
         // "<members joined by ,>\n<type>\n<jsonStr>" sends an IQ push from the server domain to every online
         // resource of those members, as the community's server does.
         quint16 pushPort = 0;
+        // When set, every one-to-one chat message with a body that Prosody routes is appended to this file as one
+        // JSON line: from, to (user names), body, id, msgType, create_time, and offline (the addressee had no
+        // session), so a stand-in server can answer delivery checks and offline syncs from what really passed.
+        QString archivePath;
     };
 
     static bool isInstalled();

@@ -5,6 +5,8 @@
 //       Writes D/client.env (the settings the client is started with) and runs until its input closes. With
 //       --hold-second-story-upload the second story upload is stored and never answered.
 //       --host H: on that loopback address (a server started again after a stop), with a fresh state.
+//       The input lines "prosody stop" and "prosody start" stop and restart Prosody. What Prosody routes is
+//       archived in D/prosody-archive.jsonl, and the delivery checks and offline syncs answer from it.
 //   chat_walkthrough member --dir D --user U --peer P [--prefs F] [--data F] [--offline] [--send TEXT]...
 //                           [--expect N] [--sync] [--report REASON] [--block]
 //       Signs U in, connects its chat controller, sends the texts to P, waits for their delivery checks and for N
@@ -57,6 +59,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string_view>
 #include <unistd.h>
 
@@ -109,6 +112,51 @@ StandinReply jsonReply(const nlohmann::ordered_json& value)
     return StandinReply::json(QByteArray::fromStdString(value.dump()));
 }
 
+// The messages Prosody routed (its archive file, one JSON line each) as the server's chat store holds them:
+// those sent by `user` (delivery checks), or those for `user` while it had no session (offline sync).
+nlohmann::ordered_json archived(const QString& path, const QString& user, bool forOffline)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return list;
+    while (!file.atEnd()) {
+        const nlohmann::json line = nlohmann::json::parse(file.readLine().toStdString(), nullptr, false);
+        if (!line.is_object())
+            continue;
+        const std::string from = line.value("from", "");
+        const std::string to = line.value("to", "");
+        const bool match =
+            forOffline ? (to == user.toStdString() && line.value("offline", false)) : from == user.toStdString();
+        if (!match)
+            continue;
+        list.push_back({{"message_id", line.value("id", "")},
+                        {"chatName", from},
+                        {"sender", from},
+                        {"nickname", from},
+                        {"whos", to},
+                        {"chatType", 0},
+                        {"msgType", std::stoll("0" + line.value("msgType", "1"))},
+                        {"msg", line.value("body", "")},
+                        {"inOrOut", 1},
+                        {"state", 1},
+                        {"create_time", std::stoll("0" + line.value("create_time", "0"))}});
+    }
+    return list;
+}
+
+// Appends the entries of `more` whose ids `list` does not hold yet.
+void mergeById(nlohmann::ordered_json& list, const nlohmann::ordered_json& more)
+{
+    for (const auto& entry : more) {
+        const bool known = std::any_of(list.begin(), list.end(), [&](const auto& e) {
+            return e.value("message_id", "") == entry.value("message_id", "");
+        });
+        if (!known)
+            list.push_back(entry);
+    }
+}
+
 int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sameHost)
 {
     if (!ProsodyServer::isInstalled()) {
@@ -125,6 +173,10 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
         QTcpServer probe;
         options.pushPort = probe.listen(QHostAddress(host), 0) ? probe.serverPort() : 0;
     }
+    options.accounts.insert(QStringLiteral("carol"), QStringLiteral("carol-pw"));
+    // Delivery checks and offline syncs answer from what really passed through Prosody, so no false "delivered".
+    const QString archive = QDir(dir).filePath(QStringLiteral("prosody-archive.jsonl"));
+    options.archivePath = archive;
     ProsodyServer prosody(host, options);
     if (!prosody.prepare() || !prosody.start()) {
         say(QStringLiteral("prosody: ") + prosody.why());
@@ -202,9 +254,10 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
     StandinEbookLibrary ebooks(web);
     seedEbookWalkthrough(web, ebooks);
 
-    std::map<QString, nlohmann::ordered_json> profiles; // member -> the record and self-description last saved
-    std::map<QString, nlohmann::ordered_json> offline;  // addressee -> entries held for the offline sync
-    std::map<QString, nlohmann::ordered_json> sent;     // sender -> entries the delivery checks find
+    std::map<QString, nlohmann::ordered_json> profiles;  // member -> the record and self-description last saved
+    std::map<QString, nlohmann::ordered_json> offline;   // addressee -> entries held for the offline sync
+    std::map<QString, nlohmann::ordered_json> sent;      // sender -> entries the delivery checks find
+    std::map<QString, std::set<std::string>> handedOver; // addressee -> archived ids its offline syncs took
     QObject::connect(&web, &StandinServer::requestReceived, [](const StandinRequest& r) {
         say(QStringLiteral("[server] %1 :%2%3 %4").arg(r.method).arg(r.port).arg(r.path, requestType(r)));
     });
@@ -269,10 +322,20 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
         if (type == u"getRoomsFromWeb")
             return StandinReply::json(community.roomsAnswer(user));
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        if (type == u"getOffLineChats" && r.queryValue(QStringLiteral("msgIDs")).isEmpty() && offline.count(user))
-            list = std::exchange(offline[user], nlohmann::ordered_json::array());
-        if (type == u"checkLeakMsgs" && sent.count(user))
-            list = sent[user];
+        if (type == u"getOffLineChats" && r.queryValue(QStringLiteral("msgIDs")).isEmpty()) {
+            if (offline.count(user))
+                list = std::exchange(offline[user], nlohmann::ordered_json::array());
+            // Each archived message is handed over once.
+            for (const auto& entry : archived(archive, user, true)) {
+                if (handedOver[user].insert(entry.value("message_id", "")).second)
+                    mergeById(list, nlohmann::ordered_json::array({entry}));
+            }
+        }
+        if (type == u"checkLeakMsgs") {
+            if (sent.count(user))
+                list = sent[user];
+            mergeById(list, archived(archive, user, false));
+        }
         return jsonReply(list);
     });
     web.on(QStringLiteral("/walkthrough/sent"), [&](const StandinRequest& r) {
@@ -310,13 +373,23 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
     env.close();
     say(QStringLiteral("READY host=") + host);
 
-    // Until the script closes our input.
+    // Until the script closes our input; the lines "prosody stop" and "prosody start" take the XMPP service away
+    // and bring it back.
     QSocketNotifier input(fileno(stdin), QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+    QObject::connect(&input, &QSocketNotifier::activated, [&input, &prosody] {
         char buffer[256];
-        if (::read(fileno(stdin), buffer, sizeof buffer) <= 0) {
+        const ssize_t n = ::read(fileno(stdin), buffer, sizeof buffer);
+        if (n <= 0) {
             input.setEnabled(false);
             QCoreApplication::quit();
+            return;
+        }
+        const QByteArray command = QByteArray(buffer, n).trimmed();
+        if (command == "prosody stop") {
+            prosody.stop();
+            say(QStringLiteral("[prosody] stopped"));
+        } else if (command == "prosody start") {
+            say(prosody.start() ? QStringLiteral("[prosody] started") : QStringLiteral("[prosody] ") + prosody.why());
         }
     });
     QCoreApplication::exec();

@@ -6,6 +6,7 @@
 #include "features/contacts/contact_dao.h"
 #include "features/contacts/user_dao.h"
 #include "features/main/app_controllers.h"
+#include "features/media/module_voice_recorder.h"
 #include "features/permission/check_permission.h"
 #include "features/permission/permission_version.h"
 #include "features/story/story_api.h"
@@ -22,6 +23,13 @@ ChatPageServices ChatPageServices::forApp()
     s.retryFailedMessage = [](ChatMessage message) {
         return AppControllers::instance().chat()->retryFailedMessage(std::move(message));
     };
+    s.sendText = [](QString chatName, QString text) {
+        return AppControllers::instance().chat()->sendText(std::move(chatName), std::move(text));
+    };
+    s.sendVoice = [](QString chatName, QString path, QString seconds) {
+        return AppControllers::instance().chat()->sendVoice(std::move(chatName), std::move(path), std::move(seconds));
+    };
+    s.makeRecorder = [] { return std::make_shared<ModuleVoiceRecorder>(); };
     s.checkCanChat = &CheckPermission::checkCanChat;
     s.checkCanSend = &CheckPermission::checkCanSend;
     s.checkCanSee = &CheckPermission::checkCanSee;

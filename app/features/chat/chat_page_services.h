@@ -10,11 +10,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 class ContactDao;
+class VoiceRecorder;
 
 // What the chat page reaches outside itself; the app's wiring fills it from the chat controller, the permission
 // rules, the member services and the contact store. An empty slot makes its step do nothing.
@@ -27,6 +29,13 @@ struct ChatPageServices {
     // Every change notification of the chat controller.
     Listen listenChat;
     std::function<QCoro::Task<bool>(ChatMessage message)> retryFailedMessage;
+    // Sending; each throws when the message could not go.
+    std::function<QCoro::Task<>(QString chatName, QString text)> sendText;
+    std::function<QCoro::Task<>(QString chatName, QString path, QString seconds)> sendVoice;
+    // The page's recorder of voice clips, made when the page starts.
+    std::function<std::shared_ptr<VoiceRecorder>()> makeRecorder;
+    // Where voice clips go; empty: the system's temporary folder.
+    QString voiceFolder;
 
     std::function<QCoro::Task<bool>(QString chatName)> checkCanChat;
     std::function<QCoro::Task<bool>(int msgType)> checkCanSend;

@@ -51,6 +51,7 @@ const QStringList& ChatPageState::visibilityKinds()
 ChatPageState::ChatPageState(QObject* parent)
     : QObject(parent)
     , m_model(this)
+    , m_input(this)
 {
 }
 
@@ -60,6 +61,7 @@ ChatPageState::ChatPageState(ChatPageServices services, QString chatName, QStrin
     , m_chatName(std::move(chatName))
     , m_title(std::move(title))
     , m_model(this)
+    , m_input(this)
 {
 }
 
@@ -122,6 +124,10 @@ void ChatPageState::start()
         return;
     m_started = true;
     pushContext();
+    connect(&m_input, &EmojiInputController::changed, this, &ChatPageState::barChanged);
+    if (m_services.makeRecorder)
+        m_recorder = m_services.makeRecorder();
+    restoreDraft();
     spawn(load(), QStringLiteral("[ChatPage] load"));
     spawn(loadUserInfo(), QStringLiteral("[ChatPage] user info"));
     spawn(loadPermissions(), QStringLiteral("[ChatPage] permissions"));

@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "features/chat/chat_page_services.h"
+#include "features/chat/emoji_input_controller.h"
 #include "features/chat/message_list_model.h"
 
 #include <QHash>
@@ -40,6 +41,15 @@ class ChatPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool detailInColour READ detailInColour NOTIFY changed)
     Q_PROPERTY(QString detailTooltip READ detailTooltip NOTIFY chatNameChanged)
     Q_PROPERTY(int panel READ panel WRITE setPanel NOTIFY changed)
+    Q_PROPERTY(EmojiInputController* input READ input CONSTANT)
+    Q_PROPERTY(bool showInputBar READ showInputBar NOTIFY chatNameChanged)
+    Q_PROPERTY(bool voiceMode READ voiceMode NOTIFY barChanged)
+    Q_PROPERTY(bool sending READ sending NOTIFY barChanged)
+    Q_PROPERTY(bool recording READ recording NOTIFY barChanged)
+    Q_PROPERTY(QString sendIcon READ sendIcon NOTIFY barChanged)
+    Q_PROPERTY(bool sendEnabled READ sendEnabled NOTIFY barChanged)
+    // The input bar's texts: emojis, more, send, inputHint, holdToTalk, recordingTip.
+    Q_PROPERTY(QVariantMap barTexts READ barTexts CONSTANT)
     Q_PROPERTY(QString tipText READ tipText NOTIFY tipChanged)
     Q_PROPERTY(int tipSerial READ tipSerial NOTIFY tipChanged)
 
@@ -54,6 +64,7 @@ public:
     explicit ChatPageState(QObject* parent = nullptr);
     // Tests: services of their own; start() begins the page.
     ChatPageState(ChatPageServices services, QString chatName, QString title, QObject* parent = nullptr);
+    ~ChatPageState() override;
 
     QString chatName() const { return m_chatName; }
     void setChatName(const QString& chatName);
@@ -78,6 +89,17 @@ public:
     QString detailTooltip() const;
     int panel() const { return m_panel; }
     void setPanel(int panel);
+    EmojiInputController* input() { return &m_input; }
+    // No bar at all in a centre room (nobody writes there) or without a conversation.
+    bool showInputBar() const;
+    bool voiceMode() const { return m_voiceMode; }
+    bool sending() const { return m_sends > 0; }
+    bool recording() const { return m_recording; }
+    // The send/voice button: "key" in voice mode, else "send" with text to send, else "voice".
+    QString sendIcon() const;
+    bool sendEnabled() const { return m_sends == 0 && m_canChat; }
+    static QVariantMap barTexts();
+    QString draftKey() const { return QStringLiteral("temp_msg_") + m_chatName; }
     QString tipText() const { return m_tipText; }
     int tipSerial() const { return m_tipSerial; }
     const QString& peerNickname() const { return m_peerNickname; }
@@ -104,6 +126,22 @@ public:
     // Back: pops when there is a page below, else the main shell.
     Q_INVOKABLE void goBack();
 
+    // The input bar.
+    Q_INVOKABLE void onSendOrVoiceTap();
+    Q_INVOKABLE void onEmojiTap();
+    Q_INVOKABLE void onMoreTap();
+    Q_INVOKABLE void send();
+    // The member's edit in the field: repaired, then kept as the draft.
+    Q_INVOKABLE void memberEdited(const QString& text, int selectionStart, int selectionEnd);
+    Q_INVOKABLE void onEmojiInsert(const QString& token);
+    Q_INVOKABLE void onEmojiDelete();
+    // A more-panel item; what each sends comes with the media and share actions, until then the panel closes.
+    Q_INVOKABLE void onMoreItemTap(const QString& id);
+    // Hold-to-talk: press, release, cancel.
+    Q_INVOKABLE void startRecording();
+    Q_INVOKABLE void stopRecording();
+    Q_INVOKABLE void cancelRecording();
+
     // The steps themselves, for tests to await.
     QCoro::Task<> load();
     QCoro::Task<> loadPermissions();
@@ -112,6 +150,11 @@ public:
     QCoro::Task<> loadSenderAvatars();
     QCoro::Task<> retryMessage(ChatMessage message);
     QCoro::Task<> onScoreChanged();
+    QCoro::Task<> sendTyped();
+    void restoreDraft();
+    QCoro::Task<> saveDraft();
+    QCoro::Task<> beginRecording();
+    QCoro::Task<> endRecording();
 
     void classBegin() override;
     void componentComplete() override;
@@ -119,6 +162,8 @@ public:
 signals:
     void chatNameChanged();
     void changed();
+    // The input bar's modes and its send/voice button.
+    void barChanged();
     void tipChanged();
     // After the next frame the view jumps to the list's end.
     void scrollToEnd();
@@ -126,9 +171,16 @@ signals:
     void openPage(const QString& page, const QVariantMap& properties);
     // The view shows the app's toast.
     void toast(const QString& text);
+    // A panel takes the keyboard's place: the field gives up the focus.
+    void dropFocus();
 
 private:
     void pushContext();
+    void setVoiceMode(bool voiceMode);
+    void beginSend();
+    void endSend();
+    void setRecording(bool recording);
+    void saveDraftLater();
     QCoro::Task<std::optional<qint64>> scoreFor(QString name);
 
     ChatPageServices m_services;
@@ -155,4 +207,14 @@ private:
     QString m_tipText;
     int m_tipSerial = 0;
     TimerHandle m_tipTimer;
+    EmojiInputController m_input;
+    bool m_voiceMode = false;
+    int m_sends = 0; // text and voice sends under way
+    std::shared_ptr<VoiceRecorder> m_recorder;
+    bool m_recordStarting = false;
+    bool m_releasedWhileStarting = false;
+    bool m_cancelledWhileStarting = false;
+    bool m_recording = false;
+    QString m_recordPath;
+    std::optional<qint64> m_recordStart;
 };

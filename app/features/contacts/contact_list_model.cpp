@@ -32,6 +32,22 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const
         return row.title.isEmpty() ? QStringLiteral("?") : row.title.left(1).toUpper();
     case IsRoomRole:
         return row.kind != ContactEntryKind::friend_;
+    case KindRole:
+        switch (row.kind) {
+        case ContactEntryKind::centerRoom:
+            return QStringLiteral("centerRoom");
+        case ContactEntryKind::groupRoom:
+            return QStringLiteral("groupRoom");
+        case ContactEntryKind::friend_:
+            return QStringLiteral("friend");
+        }
+        return {};
+    case ExpandedRole:
+        return row.expanded;
+    case IsNoneRole:
+        return row.none;
+    case NameRole:
+        return row.title;
     default:
         return {};
     }
@@ -39,8 +55,9 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ContactListModel::roleNames() const
 {
-    return {{IsHeadingRole, "isHeading"}, {SectionKeyRole, "sectionKey"}, {IdRole, "entryId"},   {TitleRole, "title"},
-            {AvatarUrlRole, "avatarUrl"}, {LetterRole, "letter"},         {IsRoomRole, "isRoom"}};
+    return {{IsHeadingRole, "isHeading"}, {SectionKeyRole, "sectionKey"}, {IdRole, "entryId"},    {TitleRole, "title"},
+            {AvatarUrlRole, "avatarUrl"}, {LetterRole, "letter"},         {IsRoomRole, "isRoom"}, {KindRole, "kind"},
+            {ExpandedRole, "expanded"},   {IsNoneRole, "isNone"},         {NameRole, "name"}};
 }
 
 void ContactListModel::setGroups(const QList<ContactGroup>& groups)
@@ -50,9 +67,28 @@ void ContactListModel::setGroups(const QList<ContactGroup>& groups)
     for (const ContactGroup& group : groups) {
         if (group.entries.isEmpty())
             continue;
-        m_rows.append({true, group.key, group.key, group.title, {}, ContactEntryKind::friend_});
+        m_rows.append({true, false, true, group.key, group.key, group.title, {}, ContactEntryKind::friend_});
         for (const ContactEntry& entry : group.entries)
-            m_rows.append({false, group.key, entry.id, entry.name, entry.avatar, entry.kind});
+            m_rows.append({false, false, true, group.key, entry.id, entry.name, entry.avatar, entry.kind});
+    }
+    endResetModel();
+    emit countChanged();
+}
+
+void ContactListModel::setSections(const QList<ContactGroup>& groups, const QSet<QString>& expanded,
+                                   const QString& noneText)
+{
+    beginResetModel();
+    m_rows.clear();
+    for (const ContactGroup& group : groups) {
+        const bool open = expanded.contains(group.key);
+        m_rows.append({true, false, open, group.key, group.key, group.title, {}, ContactEntryKind::friend_});
+        if (!open)
+            continue;
+        if (group.entries.isEmpty())
+            m_rows.append({false, true, true, group.key, {}, noneText, {}, ContactEntryKind::friend_});
+        for (const ContactEntry& entry : group.entries)
+            m_rows.append({false, false, true, group.key, entry.id, entry.name, entry.avatar, entry.kind});
     }
     endResetModel();
     emit countChanged();

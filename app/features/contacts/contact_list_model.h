@@ -4,9 +4,12 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
 #include <QQmlEngine>
 
 // The contact controller's sections as rows ready to draw: a heading row per non-empty section, then its entries.
+// Given which sections are open (the contact list page), every section has its heading, an open one its entries
+// or a "none" row, a closed one nothing more.
 class ContactListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -22,6 +25,10 @@ public:
         AvatarUrlRole,
         LetterRole,
         IsRoomRole,
+        KindRole,     // "centerRoom", "groupRoom" or "friend"
+        ExpandedRole, // on a heading
+        IsNoneRole,   // the row of an open section without entries
+        NameRole,     // the entry's display name (the chat's title)
     };
 
     explicit ContactListModel(QObject* parent = nullptr);
@@ -32,6 +39,7 @@ public:
     int count() const { return static_cast<int>(m_rows.size()); }
 
     void setGroups(const QList<ContactGroup>& groups);
+    void setSections(const QList<ContactGroup>& groups, const QSet<QString>& expanded, const QString& noneText);
 
 signals:
     void countChanged();
@@ -39,6 +47,8 @@ signals:
 private:
     struct Row {
         bool heading = false;
+        bool none = false;
+        bool expanded = true;
         QString sectionKey;
         QString id;
         QString title;

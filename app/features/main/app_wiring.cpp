@@ -91,7 +91,8 @@ AppWiring AppWiring::forApp()
                      ChatPageServices::forApp(),
                      ConversationListServices::forApp(),
                      TeamTodoPageServices::forApp(),
-                     ProfileEditorServices{}.filled()};
+                     ProfileEditorServices{}.filled(),
+                     ContactListServices::forApp()};
 }
 
 StartupSteps AppWiring::startupSteps()

@@ -4,6 +4,7 @@
 #include "features/chat/chat_page_services.h"
 #include "features/chat/conversation_list_services.h"
 #include "features/contacts/block_list_services.h"
+#include "features/contacts/contact_list_services.h"
 #include "features/main/app_startup.h"
 #include "features/main/main_shell_services.h"
 #include "features/main/root_view.h"
@@ -26,6 +27,7 @@ struct AppWiring {
     ConversationListServices conversationList;
     TeamTodoPageServices teamTodo;
     ProfileEditorServices profile;
+    ContactListServices contactList;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/media/video_engine.h"
+#include "features/media/voice_recorder.h"
 
 #include <QString>
 
@@ -21,6 +22,11 @@ public:
     virtual QCoro::Task<QString> makeThumbnail(QString videoPath, QString outputFolder, int maxEdge) = 0;
     // A new, uninitialised engine of a file URI or a network URL; volume already within 0..1.
     virtual std::unique_ptr<VideoEngine> createEngine(QString source, bool loop, double volume) = 0;
+    // A new recorder of voice clips from the default microphone.
+    virtual std::unique_ptr<VoiceRecorder> createRecorder() = 0;
+    // What a new recorder writes, as its settings read back ("m4a aac 128000 44100 2"); empty when the media
+    // backend cannot encode that container and codec.
+    virtual QString voiceClipFormat() = 0;
 };
 
 // The module's one exported function: the module's instance, which lives as long as the process.

@@ -100,6 +100,7 @@ TEST(ChatPageEndToEnd, PageFollowsBobAndATapDeliversAFailedMessage)
         return QObject::connect(&alice, &ChatController::changed, context, std::move(onChange));
     };
     page.retryFailedMessage = [&alice](ChatMessage m) { return alice.retryFailedMessage(std::move(m)); };
+    page.sendText = [&alice](QString chatName, QString text) { return alice.sendText(chatName, text); };
     AppWiring::install(harness.engine(), wiring);
     ASSERT_NE(harness.loadType("ChatPage", {{"chatName", "bob"}, {"title", "Bob"}}), nullptr);
     auto* state = harness.root()->property("state").value<ChatPageState*>();
@@ -154,6 +155,21 @@ TEST(ChatPageEndToEnd, PageFollowsBobAndATapDeliversAFailedMessage)
     EXPECT_EQ(std::count_if(state->messages()->messages().begin(), state->messages()->messages().end(),
                             [](const ChatMessage& m) { return m.msg == "pong:1"; }),
               1);
+
+    // Text with an emoji token typed into the field reaches bob's store unchanged: his answer echoes it.
+    const QString typed = "ping:hi[EXP/aa_keai] you";
+    ASSERT_TRUE(harness.typeText("chatInput", "ping:hi"));
+    state->onEmojiInsert("[EXP/aa_keai]");
+    harness.settle();
+    ASSERT_TRUE(harness.typeText("chatInput", " you"));
+    harness.settle();
+    ASSERT_EQ(state->input()->text(), typed);
+    clock.advance(1000);
+    ASSERT_TRUE(harness.clickItem(item("chatSendButton")));
+    ASSERT_TRUE(
+        waitUntil([&] { return shownWithBody(state, "pong:hi[EXP/aa_keai] you", 0).has_value(); }, kPeerWaitMs));
+    EXPECT_TRUE(shownWithBody(state, typed, 1).has_value());
+    EXPECT_EQ(state->input()->text(), "");
 
     clock.advance(1000);
     ASSERT_TRUE(runVoidTask(alice.sendText("bob", "bye")));

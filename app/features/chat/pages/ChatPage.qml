@@ -218,13 +218,39 @@ Rectangle {
         }
     }
 
-    // The panels and the input bar take this place.
+    // The panel under the list (made anew each time it opens), then the input bar.
     Column {
         id: bottomSlot
         objectName: "chatBottomSlot"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+
+        Loader {
+            width: parent.width
+            active: pageState.panel === 1
+            visible: active
+            sourceComponent: ExpressionPanel {
+                pages: pageState.input.expressionPages
+                onInsert: token => pageState.onEmojiInsert(token)
+                onDeleteTapped: pageState.onEmojiDelete()
+            }
+        }
+        Loader {
+            width: parent.width
+            active: pageState.panel === 2
+            visible: active
+            sourceComponent: MorePanel {
+                lecture: pageState.canLecture
+                onItemTapped: itemId => pageState.onMoreItemTap(itemId)
+            }
+        }
+        ChatInputBar {
+            width: parent.width
+            visible: pageState.showInputBar
+            height: visible ? implicitBarHeight : 0
+            chat: pageState
+        }
     }
 
     // The page's centred tip: one at a time, 96 px above the keyboard, over the page (in the desktop pane, over
