@@ -211,12 +211,14 @@ Rectangle {
         Component {
             id: imagePlaceholder
             Rectangle {
+                id: placeholderBox
+                readonly property color iconColor: reader.secondaryColor
                 color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.13)
                 Text {
                     anchors.centerIn: parent
                     text: "🖼"
                     font.pixelSize: 28
-                    color: reader.secondaryColor
+                    color: placeholderBox.iconColor
                 }
             }
         }
