@@ -25,6 +25,10 @@ public:
     QCoro::Task<> stop() override;
 
 private:
+    // Made first, so it runs before Qt Multimedia starts its backend for the members after it.
+    struct Backend {
+        Backend();
+    } m_backend;
     QMediaCaptureSession m_session;
     QAudioInput m_input;
     QMediaRecorder m_recorder;

@@ -8,11 +8,14 @@
 //       The input lines "prosody stop" and "prosody start" stop and restart Prosody. What Prosody routes is
 //       archived in D/prosody-archive.jsonl, and the delivery checks and offline syncs answer from it.
 //   chat_walkthrough member --dir D --user U --peer P [--prefs F] [--data F] [--offline] [--send TEXT]...
-//                           [--expect N] [--sync] [--report REASON] [--block]
+//                           [--send-kind CODE:TEXT]... [--expect N] [--sync] [--report REASON] [--block]
+//                           [--unreachable]
 //       Signs U in, connects its chat controller, sends the texts to P, waits for their delivery checks and for N
 //       messages from P, prints U's store and leaves. --offline: P is away, so the server holds the texts for P's
-//       offline sync. --sync: first syncs U's friends and rooms (contact.db). --report: reports P with the reason
-//       (the safety servlet is down, so the record goes to the administrators over XMPP). --block: blocks P.
+//       offline sync. --send-kind sends a body of that message kind (7 a picture's address, 2 a goal share).
+//       --unreachable: Prosody is down, so no connection is waited for and each text is stored as failed. --sync: first
+//       syncs U's friends and rooms (contact.db). --report: reports P with the reason (the safety servlet is down, so
+//       the record goes to the administrators over XMPP). --block: blocks P.
 //
 // The stand-in plays the server's chat store: members report what they sent to /walkthrough/sent, and the store
 // answers the delivery checks and the offline sync from that. Friends and rooms come from a seeded community; its
@@ -71,7 +74,10 @@ struct Account {
     const char* password;
     const char* nickname;
 };
-constexpr Account kAccounts[] = {{"alice", "5550101", "alice-pw", "Alice"}, {"bob", "5550102", "bob-pw", "Bob"}};
+constexpr Account kAccounts[] = {{"alice", "5550101", "alice-pw", "Alice"},
+                                 {"bob", "5550102", "bob-pw", "Bob"},
+                                 {"carol", "5550103", "carol-pw", "Carol"},
+                                 {"dave", "5550104", "dave-pw", "Dave"}};
 // The administrators' account the reports fall back to; the client's default address.
 constexpr const char* kAdminUser = "admin";
 constexpr const char* kAdminPassword = "admin-pw";
@@ -173,7 +179,6 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
         QTcpServer probe;
         options.pushPort = probe.listen(QHostAddress(host), 0) ? probe.serverPort() : 0;
     }
-    options.accounts.insert(QStringLiteral("carol"), QStringLiteral("carol-pw"));
     // Delivery checks and offline syncs answer from what really passed through Prosody, so no false "delivered".
     const QString archive = QDir(dir).filePath(QStringLiteral("prosody-archive.jsonl"));
     options.archivePath = archive;
@@ -214,8 +219,10 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
     community.addMember(QStringLiteral("alice"), QStringLiteral("Alice"));
     community.addMember(QStringLiteral("bob"), QStringLiteral("Bob"));
     community.addMember(QStringLiteral("carol"), QStringLiteral("Carol"));
+    community.addMember(QStringLiteral("dave"), QStringLiteral("Dave"));
     community.addFriend({QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("1")});
     community.addFriend({QStringLiteral("alice"), QStringLiteral("carol"), {}, QStringLiteral("2")});
+    community.addFriend({QStringLiteral("alice"), QStringLiteral("dave"), {}, QStringLiteral("4")});
     community.addFriend({QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("3")});
     community.addRoom({QStringLiteral("walkers_group"),
                        QStringLiteral("Walkers"),
@@ -453,12 +460,16 @@ int runMember(const QCommandLineParser& args)
 
     std::unique_ptr<XmppService> service = XmppServiceFactory::create();
     ChatController chat(chatMemberDeps(service.get()));
+    const bool unreachable = args.isSet(QStringLiteral("unreachable"));
     runVoidTask(chat.ensureStarted());
-    if (!waitUntil([&] { return chat.connected() && !chat.offlineSyncRunning(); }, 30000)) {
+    if (unreachable) {
+        say(user + QStringLiteral(" not connected (Prosody is down)"));
+    } else if (!waitUntil([&] { return chat.connected() && !chat.offlineSyncRunning(); }, 30000)) {
         say(user + QStringLiteral(" could not connect"));
         return 1;
+    } else {
+        say(user + QStringLiteral(" connected"));
     }
-    say(user + QStringLiteral(" connected"));
 
     if (args.isSet(QStringLiteral("sync"))) {
         ContactController contacts;
@@ -482,11 +493,24 @@ int runMember(const QCommandLineParser& args)
         runVoidTask(reports.notifyBlock(true, peer));
         say(QStringLiteral("block sent: %1 (blocked: %2)").arg(peer, AppPrefs::blockedUsers().join(QLatin1Char(','))));
     }
-    for (const QString& text : args.values(QStringLiteral("send"))) {
-        runVoidTask(chat.sendText(peer, text));
+    QList<QPair<qint64, QString>> sends;
+    for (const QString& text : args.values(QStringLiteral("send")))
+        sends.append({-1, text});
+    for (const QString& kind : args.values(QStringLiteral("send-kind")))
+        sends.append({kind.section(QLatin1Char(':'), 0, 0).toLongLong(), kind.section(QLatin1Char(':'), 1)});
+    for (const auto& [kind, text] : sends) {
+        try {
+            if (kind < 0)
+                runVoidTask(chat.sendText(peer, text));
+            else
+                runVoidTask(chat.sendShare(peer, kind, text));
+        } catch (const std::exception& e) {
+            say(QStringLiteral("%1 send failed: %2 (%3)").arg(user, text, QString::fromUtf8(e.what())));
+        }
         const QList<ChatMessage> rows = *runTask(chat.messagesOf(peer));
         for (const ChatMessage& m : rows) {
-            if (m.inOrOut == 1 && m.msg == text)
+            // Only what went out: a failed one never reaches the server's store.
+            if (m.inOrOut == 1 && m.msg == text && m.state != 3)
                 report(host, m, peer, args.isSet(QStringLiteral("offline")));
         }
         say(QStringLiteral("%1 sent: %2").arg(user, text));
@@ -521,20 +545,23 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
     args.addPositionalArgument(QStringLiteral("role"), QStringLiteral("server or member"));
-    args.addOptions({{QStringLiteral("dir"), QStringLiteral("working folder"), QStringLiteral("dir")},
-                     {QStringLiteral("user"), QStringLiteral("member"), QStringLiteral("user")},
-                     {QStringLiteral("peer"), QStringLiteral("the other member"), QStringLiteral("peer")},
-                     {QStringLiteral("prefs"), QStringLiteral("preferences folder"), QStringLiteral("folder")},
-                     {QStringLiteral("data"), QStringLiteral("databases folder"), QStringLiteral("folder")},
-                     {QStringLiteral("send"), QStringLiteral("a text to send"), QStringLiteral("text")},
-                     {QStringLiteral("expect"), QStringLiteral("messages to wait for"), QStringLiteral("n")},
-                     {QStringLiteral("offline"), QStringLiteral("the peer is away")},
-                     {QStringLiteral("sync"), QStringLiteral("sync friends and rooms first")},
-                     {QStringLiteral("report"), QStringLiteral("report the peer"), QStringLiteral("reason")},
-                     {QStringLiteral("block"), QStringLiteral("block the peer")},
-                     {QStringLiteral("hold-second-story-upload"), QStringLiteral("never answer the second story")},
-                     {QStringLiteral("host"), QStringLiteral("the server's loopback address (a restart)"),
-                      QStringLiteral("host")}});
+    args.addOptions(
+        {{QStringLiteral("dir"), QStringLiteral("working folder"), QStringLiteral("dir")},
+         {QStringLiteral("user"), QStringLiteral("member"), QStringLiteral("user")},
+         {QStringLiteral("peer"), QStringLiteral("the other member"), QStringLiteral("peer")},
+         {QStringLiteral("prefs"), QStringLiteral("preferences folder"), QStringLiteral("folder")},
+         {QStringLiteral("data"), QStringLiteral("databases folder"), QStringLiteral("folder")},
+         {QStringLiteral("send"), QStringLiteral("a text to send"), QStringLiteral("text")},
+         {QStringLiteral("send-kind"), QStringLiteral("a body of a kind to send"), QStringLiteral("code:text")},
+         {QStringLiteral("unreachable"), QStringLiteral("Prosody is down: store the texts as failed")},
+         {QStringLiteral("expect"), QStringLiteral("messages to wait for"), QStringLiteral("n")},
+         {QStringLiteral("offline"), QStringLiteral("the peer is away")},
+         {QStringLiteral("sync"), QStringLiteral("sync friends and rooms first")},
+         {QStringLiteral("report"), QStringLiteral("report the peer"), QStringLiteral("reason")},
+         {QStringLiteral("block"), QStringLiteral("block the peer")},
+         {QStringLiteral("hold-second-story-upload"), QStringLiteral("never answer the second story")},
+         {QStringLiteral("host"), QStringLiteral("the server's loopback address (a restart)"),
+          QStringLiteral("host")}});
     args.process(app);
     const QString role = args.positionalArguments().value(0);
     if (role == u"server")

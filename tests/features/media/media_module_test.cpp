@@ -111,9 +111,7 @@ TEST(MediaModuleLoaderTest, AModuleThatCannotBeLoadedFailsEachCallAndIsLoggedOnc
 }
 
 // The media backend's AAC encoder and MP4 muxer are packages of their own (scripts/packages.txt).
-// Disabled: it fails here. Qt's GStreamer backend lists only ranked encoders, and libav's avenc_aac has rank none,
-// so M4A/AAC reads as not encodable; a ranked AAC encoder (or Qt's FFmpeg backend) is still to be chosen.
-TEST(VoiceClipFormatTest, DISABLED_TheRecorderWritesAacInM4aAt128kbit44kHzStereo)
+TEST(VoiceClipFormatTest, TheRecorderWritesAacInM4aAt128kbit44kHzStereo)
 {
     MediaModuleLoader loader(kDataDir);
     const std::optional<MediaModule*> media = runTask(loader.module());
