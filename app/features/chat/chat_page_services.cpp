@@ -20,6 +20,7 @@ ChatPageServices ChatPageServices::forApp()
         return QObject::connect(AppControllers::instance().chat(), &ChatController::changed, context,
                                 std::move(onChange));
     };
+    s.markRead = [](QString chatName) { return AppControllers::instance().chat()->openConversation(chatName); };
     s.retryFailedMessage = [](ChatMessage message) {
         return AppControllers::instance().chat()->retryFailedMessage(std::move(message));
     };

@@ -29,6 +29,8 @@ struct ChatPageServices {
     // Every change notification of the chat controller.
     Listen listenChat;
     std::function<QCoro::Task<bool>(ChatMessage message)> retryFailedMessage;
+    // Marks the conversation's unread incoming messages read (the list's count and the tab's badge).
+    std::function<QCoro::Task<>(QString chatName)> markRead;
     // Sending; each throws when the message could not go.
     std::function<QCoro::Task<>(QString chatName, QString text)> sendText;
     std::function<QCoro::Task<>(QString chatName, QString path, QString seconds)> sendVoice;

@@ -13,6 +13,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kLectureType = 25;
@@ -173,6 +175,7 @@ QCoro::Task<> ChatPageState::load()
         m_newCount += arrived;
     m_loadedOnce = true;
     emit changed();
+    markShownRead();
     spawn(loadSenderAvatars(), QStringLiteral("[ChatPage] sender avatars"));
 }
 
@@ -184,6 +187,7 @@ void ChatPageState::setAtBottom(bool atBottom)
     if (atBottom)
         m_newCount = 0;
     emit changed();
+    markShownRead();
 }
 
 void ChatPageState::jumpToLatest()
@@ -192,6 +196,19 @@ void ChatPageState::jumpToLatest()
     m_newCount = 0;
     m_atBottom = true;
     emit changed();
+    markShownRead();
+}
+
+void ChatPageState::markShownRead()
+{
+    // What arrives while the end is on screen has been seen; scrolled up, the arrow counts it instead.
+    if (!m_atBottom || !m_loadedOnce || !m_services.markRead)
+        return;
+    const QList<ChatMessage>& shown = m_model.messages();
+    const bool unread =
+        std::any_of(shown.begin(), shown.end(), [](const ChatMessage& m) { return m.inOrOut == 0 && m.state == 1; });
+    if (unread)
+        spawn(m_services.markRead(m_chatName), QStringLiteral("[ChatPage] mark read"));
 }
 
 QCoro::Task<> ChatPageState::loadPermissions()

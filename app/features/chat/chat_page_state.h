@@ -176,6 +176,7 @@ signals:
 
 private:
     void pushContext();
+    void markShownRead();
     void setVoiceMode(bool voiceMode);
     void beginSend();
     void endSend();

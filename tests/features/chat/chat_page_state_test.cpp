@@ -31,6 +31,7 @@ struct ChatPageStateTest : ::testing::Test {
     QStringList refreshed;
     QList<Room> serverRooms;
     std::function<QCoro::Task<bool>(ChatMessage)> retry;
+    QStringList markedRead;
 
     void SetUp() override
     {
@@ -71,6 +72,10 @@ struct ChatPageStateTest : ::testing::Test {
         };
         s.contacts = &ContactDao::instance();
         s.retryFailedMessage = [this](ChatMessage m) { return retry(std::move(m)); };
+        s.markRead = [this](QString chatName) -> QCoro::Task<> {
+            markedRead << chatName;
+            co_await store.markConversationRead(chatName);
+        };
         return s;
     }
 
@@ -180,6 +185,36 @@ TEST_F(ChatPageStateTest, NewMessagesCountWhileAwayByTimeNotByTheListsGrowth)
         EXPECT_EQ(page.newCount(), 0);
         EXPECT_FALSE(page.arrowShown());
     }
+}
+
+TEST_F(ChatPageStateTest, MessagesArrivingAtTheEndAreReadAndScrolledUpOnlyOnceTheEndIsBack)
+{
+    ChatMessage own = incoming("0", kStart, "alice");
+    own.inOrOut = 1;
+    save({own});
+    ChatPageState page(services(), QStringLiteral("bob"), QString());
+    ASSERT_TRUE(runVoidTask(page.load()));
+    // Nothing unread: nothing to mark.
+    EXPECT_TRUE(markedRead.isEmpty());
+
+    save({incoming("1", kStart + 1)});
+    ASSERT_TRUE(runVoidTask(page.load()));
+    ASSERT_TRUE(waitUntil([&] { return markedRead.size() == 1; }));
+    EXPECT_EQ(markedRead.first(), "bob");
+    ASSERT_TRUE(runVoidTask(page.load()));
+    EXPECT_EQ(markedRead.size(), 1);
+
+    // Scrolled up, the arrow counts them and they stay unread until the end is back in view.
+    page.setAtBottom(false);
+    save({incoming("2", kStart + 2), incoming("3", kStart + 3)});
+    ASSERT_TRUE(runVoidTask(page.load()));
+    EXPECT_EQ(page.newCount(), 2);
+    EXPECT_EQ(markedRead.size(), 1);
+    page.jumpToLatest();
+    ASSERT_TRUE(waitUntil([&] { return markedRead.size() == 2; }));
+    const QList<ChatMessage> stored = *runTask(store.getMessages(QStringLiteral("bob")));
+    for (const ChatMessage& m : stored)
+        EXPECT_EQ(m.state, m.inOrOut == 0 ? 0 : 1) << m.messageId.toStdString();
 }
 
 TEST_F(ChatPageStateTest, PermissionWalkAsksTheNineKindsInTurnUntilOneIsVisible)
