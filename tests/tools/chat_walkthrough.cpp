@@ -50,7 +50,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -201,24 +200,9 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
     // Every story upload is printed; with --hold-second-story-upload the second one is taken and never answered,
     // as a stalled server would (the story walk-through kills the client meanwhile).
     int storyUploads = 0;
-    stories.uploadReply = [&stories, &storyUploads, &web, dir,
+    stories.uploadReply = [&stories, &storyUploads,
                            holdSecondStoryUpload](const StandinRequest& r) -> std::optional<StandinReply> {
         const StandinRequest::Part* type = r.part(QStringLiteral("type"));
-        // A chat voice clip is kept in D/uploads and printed; the answer points at it.
-        if (type && type->data == "voice") {
-            const StandinRequest::Part* clip = r.part(QStringLiteral("voice"));
-            const StandinRequest::Part* seconds = r.part(QStringLiteral("duration"));
-            const QString name = clip ? QFileInfo(clip->filename).fileName() : QString();
-            QDir(dir).mkpath(QStringLiteral("uploads"));
-            QFile file(QDir(dir).filePath(QStringLiteral("uploads/") + name));
-            if (name.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(clip->data) != clip->data.size())
-                return StandinReply::withStatus(500);
-            const QString duration = seconds ? QString::fromUtf8(seconds->data) : QString();
-            say(QStringLiteral("[chat] voice clip %1, %2 bytes, %3 s").arg(name).arg(clip->data.size()).arg(duration));
-            return jsonReply({{"result", "true"},
-                              {"content", web.filesUrl(QStringLiteral("/uploads/") + name).toStdString()},
-                              {"duration", duration.toStdString()}});
-        }
         if (!type || type->data != "photo")
             return std::nullopt;
         ++storyUploads;
