@@ -114,6 +114,20 @@ QCoro::Task<> StoryDao::reMoveAllStory(QString username)
     co_await db.execute(QStringLiteral("DELETE FROM story WHERE username = ?"), args);
 }
 
+QCoro::Task<> StoryDao::replaceAllStory(QString username, QList<StoryItem> items)
+{
+    const Database db = co_await database();
+    QList<DbStatement> statements;
+    statements.reserve(items.size() + 1);
+    statements << DbStatement{QStringLiteral("DELETE FROM story WHERE username = ?"), {username}};
+    for (const StoryItem& item : std::as_const(items)) {
+        QVariantMap row = item.toMap();
+        row.remove(QStringLiteral("id"));
+        statements << DbStatement::insertOrReplace(QStringLiteral("story"), row);
+    }
+    co_await db.batch(std::move(statements));
+}
+
 QCoro::Task<> StoryDao::delStoryForStoryId(qint64 storyId)
 {
     const Database db = co_await database();
