@@ -120,11 +120,13 @@ QCoro::Task<> StoryDao::replaceAllStory(QString username, QList<StoryItem> items
     QList<DbStatement> statements;
     statements.reserve(items.size() + 1);
     statements << DbStatement{QStringLiteral("DELETE FROM story WHERE username = ?"), {username}};
-    for (const StoryItem& item : std::as_const(items)) {
-        QVariantMap row = item.toMap();
-        row.remove(QStringLiteral("id"));
-        statements << DbStatement::insertOrReplace(QStringLiteral("story"), row);
-    }
+    // One statement text for every row, so the batch prepares it once.
+    const QString insert = QStringLiteral("INSERT INTO story (story_id, username, name, content, story_time, photos, "
+                                          "create_time, edit_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const StoryItem& item : std::as_const(items))
+        statements << DbStatement{insert,
+                                  {item.storyId, item.username, item.name, item.content, item.storyTime, item.photos,
+                                   item.createTime, item.editTime}};
     co_await db.batch(std::move(statements));
 }
 

@@ -1,6 +1,7 @@
 #include "features/story/story_controller.h"
 
 #include "core/network/api_exception.h"
+#include "core/network/disk_image_cache.h"
 #include "core/state/user_avatar_bus.h"
 #include "core/state/user_score_bus.h"
 #include "core/storage/app_prefs.h"
@@ -20,7 +21,9 @@
 #include "support/standin_server.h"
 #include "support/standin_story_model.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -672,4 +675,33 @@ TEST_F(StoryControllerTest, ALoadPrefetchesTheFirstPhotosOfTheServersList)
     ASSERT_TRUE(waitUntil([&] { return fetched.size() == 2; }));
     EXPECT_TRUE(fetched[0].endsWith("/story/photo/1.jpg"));
     EXPECT_TRUE(fetched[0].startsWith("http://" + server.host()));
+}
+
+TEST_F(StoryControllerTest, ThePrefetchStoresWhatItCanAndEndsPastMissingAndStalledPhotos)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    stories.addPicture("story/photo/ok.jpg", jpeg);
+    server.on("/images/story/photo/stall.jpg", [](const StandinRequest&) { return StandinReply::stall(); });
+    StoryImagePrefetcher real({.fetch = {}, .online = [] { return true; }});
+    const QList<StoryItem> list{story(1, "alice", "20240101000000", "a", "story/photo/missing.jpg,story/photo/ok.jpg"),
+                                story(2, "alice", "20240102000000", "b", "story/photo/stall.jpg")};
+    const QStringList urls = StoryImagePrefetcher::urlsOf(list, server.host());
+    const auto run = startTask(real.prefetch(list));
+    // The good photo arrives while the stalled one hangs; its time limit ends the run.
+    ASSERT_TRUE(waitUntil([&] { return !cachedFileOf(urls[1]).isEmpty(); }));
+    EXPECT_TRUE(real.running());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            clock.advance(1000);
+            return run->done;
+        },
+        30'000));
+    EXPECT_FALSE(real.running());
+    EXPECT_TRUE(cachedFileOf(urls[0]).isEmpty());
+    EXPECT_TRUE(cachedFileOf(urls[2]).isEmpty());
 }
