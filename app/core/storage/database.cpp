@@ -178,8 +178,22 @@ QCoro::Task<> Database::batch(QList<DbStatement> statements) const
                                   // A savepoint is a transaction of its own outside one and nests inside an open one.
                                   connection.execute(QStringLiteral("SAVEPOINT db_batch"), {});
                                   try {
-                                      for (const DbStatement& statement : statements)
-                                          connection.execute(statement.sql, statement.args);
+                                      // A run of the same statement is prepared once.
+                                      for (qsizetype i = 0; i < statements.size();) {
+                                          qsizetype end = i + 1;
+                                          while (end < statements.size() && statements[end].sql == statements[i].sql)
+                                              ++end;
+                                          if (end - i == 1) {
+                                              connection.execute(statements[i].sql, statements[i].args);
+                                          } else {
+                                              QList<QVariantList> argsList;
+                                              argsList.reserve(end - i);
+                                              for (qsizetype k = i; k < end; ++k)
+                                                  argsList << statements[k].args;
+                                              connection.executeEach(statements[i].sql, argsList);
+                                          }
+                                          i = end;
+                                      }
                                   } catch (...) {
                                       connection.execute(QStringLiteral("ROLLBACK TO db_batch"), {});
                                       connection.execute(QStringLiteral("RELEASE db_batch"), {});

@@ -57,6 +57,13 @@ public:
 
     DbRow current() const { return DbRow(m_stmt); }
 
+    // Ready to run again with new values.
+    void reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+
     QVariantMap row() const
     {
         const DbRow row = current();
@@ -206,6 +213,17 @@ qint64 SqliteConnection::execute(const QString& sql, const QVariantList& args)
     while (statement.step()) {
     }
     return sqlite3_changes64(m_db);
+}
+
+void SqliteConnection::executeEach(const QString& sql, const QList<QVariantList>& argsList)
+{
+    Statement statement(m_db, sql);
+    for (const QVariantList& args : argsList) {
+        statement.bind(args);
+        while (statement.step()) {
+        }
+        statement.reset();
+    }
 }
 
 qint64 SqliteConnection::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }

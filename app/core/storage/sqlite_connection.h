@@ -25,6 +25,8 @@ public:
     void forEachRow(const QString& sql, const QVariantList& args, const std::function<void(const DbRow&)>& each);
     // Runs one statement; gives the number of rows it changed.
     qint64 execute(const QString& sql, const QVariantList& args);
+    // Runs one statement once per list of values, prepared once.
+    void executeEach(const QString& sql, const QList<QVariantList>& argsList);
     qint64 lastInsertId() const;
 
     int userVersion();

@@ -197,3 +197,13 @@ QStringList serverListFrom(const nlohmann::ordered_json& value)
         return {};
     return text.split(QStringLiteral("§"));
 }
+
+std::optional<nlohmann::ordered_json> objectFromText(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    nlohmann::ordered_json json = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        return std::nullopt;
+    return json;
+}

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 // Lenient readers of decoded answers and database rows: they never throw; what does not fit gives the fallback.
@@ -35,3 +37,6 @@ QString textAt(const nlohmann::ordered_json& map, const char* key);
 // One field of the server's parallel-list answers: null or an empty text gives no items; any other value's text
 // form is split at every "§", items untrimmed and empty ones kept (they hold a record's place).
 QStringList serverListFrom(const nlohmann::ordered_json& value);
+
+// A stored JSON text (a preference) as an object; none when the text is empty, no JSON or no object.
+std::optional<nlohmann::ordered_json> objectFromText(const QString& text);

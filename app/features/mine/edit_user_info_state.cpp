@@ -5,6 +5,7 @@
 #include "core/network/api_exception.h"
 #include "core/storage/app_prefs.h"
 #include "core/utils/async.h"
+#include "core/utils/lenient.h"
 #include "features/main/app_wiring.h"
 #include "features/mine/basic_db.h"
 
@@ -89,17 +90,6 @@ const RowSpec* specOf(const QString& key)
             return &spec;
     }
     return nullptr;
-}
-
-// A stored record as a JSON object; none when the text is empty, no JSON or no object.
-std::optional<nlohmann::ordered_json> storedObject(const QString& text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    nlohmann::ordered_json json = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_object())
-        return std::nullopt;
-    return json;
 }
 
 // The fetched self-description with the page's nineteen fields of the stored one on top, where those are set.
@@ -195,10 +185,10 @@ QCoro::Task<QString> EditUserInfoState::nameOrPlaceholder(QString table, qint64 
 QCoro::Task<> EditUserInfoState::load()
 {
     std::optional<UserInfo> localInfo;
-    if (const auto json = storedObject(AppPrefs::userInfoJson()))
+    if (const auto json = objectFromText(AppPrefs::userInfoJson()))
         localInfo = UserInfo::fromJson(*json);
     std::optional<User> localUser;
-    if (const auto json = storedObject(AppPrefs::userJson()))
+    if (const auto json = objectFromText(AppPrefs::userJson()))
         localUser = User::fromJson(*json);
     try {
         QCoro::Task<MemberProfile> fetching = m_services.fetch(AppPrefs::username());

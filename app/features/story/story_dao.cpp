@@ -114,6 +114,22 @@ QCoro::Task<> StoryDao::reMoveAllStory(QString username)
     co_await db.execute(QStringLiteral("DELETE FROM story WHERE username = ?"), args);
 }
 
+QCoro::Task<> StoryDao::replaceAllStory(QString username, QList<StoryItem> items)
+{
+    const Database db = co_await database();
+    QList<DbStatement> statements;
+    statements.reserve(items.size() + 1);
+    statements << DbStatement{QStringLiteral("DELETE FROM story WHERE username = ?"), {username}};
+    // One statement text for every row, so the batch prepares it once.
+    const QString insert = QStringLiteral("INSERT INTO story (story_id, username, name, content, story_time, photos, "
+                                          "create_time, edit_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const StoryItem& item : std::as_const(items))
+        statements << DbStatement{insert,
+                                  {item.storyId, item.username, item.name, item.content, item.storyTime, item.photos,
+                                   item.createTime, item.editTime}};
+    co_await db.batch(std::move(statements));
+}
+
 QCoro::Task<> StoryDao::delStoryForStoryId(qint64 storyId)
 {
     const Database db = co_await database();

@@ -27,6 +27,8 @@ public:
     // Adds a row (a new id each time, whatever the item's id).
     QCoro::Task<> saveStory(StoryItem item);
     QCoro::Task<> reMoveAllStory(QString username);
+    // The member's stored stories become these, in one transaction: a failure leaves the old ones.
+    QCoro::Task<> replaceAllStory(QString username, QList<StoryItem> items);
     QCoro::Task<> delStoryForStoryId(qint64 storyId);
 
     // The file it is open under ("" when closed).

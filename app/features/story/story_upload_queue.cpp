@@ -82,6 +82,8 @@ QCoro::Task<> StoryQueueStore::commitUpload(qint64 pendingRowId, StoryItem store
     co_await StoryPendingDao::instance().commitUpload(pendingRowId, std::move(stored));
 }
 
+QCoro::Task<> StoryQueueStore::remove(qint64 id) { co_await StoryPendingDao::instance().remove(id); }
+
 QString StoryQueueFiles::pendingRoot() { return storyPendingRoot(); }
 void StoryQueueFiles::ensureDir(const QString& path) { ::ensureDir(path); }
 QString StoryQueueFiles::copyFileTo(const QString& source, const QString& target)
@@ -264,7 +266,7 @@ QCoro::Task<> StoryUploadQueue::tryUploadPending()
         if (listed && !candidates.isEmpty() && !isBusy()) {
             m_lastAttemptMs = t;
             for (StoryPendingItem& candidate : candidates) {
-                if (m_inFlight.contains(candidate.pendingId))
+                if (m_inFlight.contains(candidate.pendingId) || isHeld(candidate))
                     continue;
                 if (candidate.retryCount >= kSetAsideAt) {
                     co_await guarded(this, updateRetry(candidate, StoryPendingItem::kSetAside), wanted);
@@ -305,7 +307,7 @@ QCoro::Task<> StoryUploadQueue::upload(StoryPendingItem item)
     const QString pendingId = item.pendingId;
     const QString user = item.username;
     const quint64 session = m_session;
-    if (m_inFlight.contains(pendingId) || !isCurrent(session, user))
+    if (m_inFlight.contains(pendingId) || !isCurrent(session, user) || isHeld(item))
         co_return;
     const QString why = unsendable(item);
     if (!why.isEmpty()) {
@@ -313,6 +315,7 @@ QCoro::Task<> StoryUploadQueue::upload(StoryPendingItem item)
         co_return;
     }
     m_inFlight.insert(pendingId, session);
+    m_inFlightStories.insert(pendingId, item.storyId);
     const QPointer<QObject> alive(this);
     const std::function<bool()> wanted = [this, session, user] { return isCurrent(session, user); };
     const qint64 startedAt = nowMs();
@@ -390,13 +393,19 @@ QCoro::Task<> StoryUploadQueue::upload(StoryPendingItem item)
         } catch (const OwnerGone&) {
             throw;
         } catch (...) {
-            if (m_inFlight.value(pendingId) == session)
-                m_inFlight.remove(pendingId);
+            endFlight(pendingId, session);
             throw;
         }
     }
-    if (m_inFlight.value(pendingId) == session)
-        m_inFlight.remove(pendingId);
+    endFlight(pendingId, session);
+}
+
+void StoryUploadQueue::endFlight(const QString& pendingId, quint64 session)
+{
+    if (m_inFlight.value(pendingId) != session)
+        return;
+    m_inFlight.remove(pendingId);
+    m_inFlightStories.remove(pendingId);
 }
 
 QString StoryUploadQueue::folderOf(const QString& pendingId) const
@@ -632,6 +641,74 @@ QCoro::Task<QList<StoryPendingItem>> StoryUploadQueue::allPending()
             all << StoryPendingItem(kept);
     }
     co_return all;
+}
+
+QCoro::Task<> StoryUploadQueue::holdEditsOf(qint64 storyId)
+{
+    if (storyId < 1)
+        co_return;
+    ++m_heldStories[storyId];
+    const QPointer<QObject> alive(this);
+    // An upload ends by its own time limits; there is no point in deleting before it did.
+    while (std::any_of(m_inFlightStories.cbegin(), m_inFlightStories.cend(),
+                       [storyId](qint64 id) { return id == storyId; })) {
+        co_await Clock::instance().sleep(kIdlePollMs);
+        ensureAlive(alive);
+    }
+}
+
+void StoryUploadQueue::releaseEditsOf(qint64 storyId)
+{
+    const auto it = m_heldStories.find(storyId);
+    if (it == m_heldStories.end())
+        return;
+    if (--it.value() <= 0)
+        m_heldStories.erase(it);
+}
+
+QCoro::Task<int> StoryUploadQueue::dropEditsOf(qint64 storyId)
+{
+    const QString user = AppPrefs::username();
+    if (storyId < 1 || user.isEmpty())
+        co_return 0;
+    const QPointer<QObject> alive(this);
+    QStringList dropped;
+    const QList<StoryPendingItem> rows = co_await guarded(this, m_store->queryAll());
+    for (const StoryPendingItem& row : rows) {
+        if (row.username != user || row.storyId != storyId || m_inFlight.contains(row.pendingId))
+            continue;
+        co_await guarded(this, m_store->remove(row.id));
+        dropped << row.pendingId;
+    }
+    const qsizetype kept = m_memoryItems.size();
+    m_memoryItems.removeIf([&](const StoryPendingItem& m) {
+        const bool drop = m.username == user && m.storyId == storyId && !m_inFlight.contains(m.pendingId);
+        if (drop)
+            dropped << m.pendingId;
+        return drop;
+    });
+    if (m_memoryItems.size() != kept) {
+        for (qsizetype i = 0; i < m_memoryItems.size(); ++i)
+            m_memoryItems[i].id = i + 1;
+    }
+    if (dropped.isEmpty())
+        co_return 0;
+    QStringList folders;
+    for (const QString& pendingId : std::as_const(dropped)) {
+        const QString folder = folderOf(pendingId);
+        if (!folder.isEmpty())
+            folders << folder;
+    }
+    StoryQueueFiles* files = m_files;
+    QFuture<void> removal = QtConcurrent::run([files, folders] {
+        for (const QString& folder : folders)
+            files->deleteDirTree(folder);
+    });
+    co_await removal;
+    ensureAlive(alive);
+    logToFile(QStringLiteral("[Story] 删除故事的待发编辑 story_id=%1 count=%2").arg(storyId).arg(dropped.size()));
+    emit changed();
+    co_return int(dropped.size());
 }
 
 void StoryUploadQueue::didChangeAppLifecycleState(Qt::ApplicationState state)

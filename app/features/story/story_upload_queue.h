@@ -30,6 +30,7 @@ public:
     virtual QCoro::Task<> updateRetry(qint64 id, qint64 retryCount, qint64 state);
     // The stored story replaces the queued row in one transaction (pendingRowId 0: nothing queued to remove).
     virtual QCoro::Task<> commitUpload(qint64 pendingRowId, StoryItem stored);
+    virtual QCoro::Task<> remove(qint64 id);
 };
 
 // The queue's file work. The real one is story_platform_io; copyFileTo and deleteDirTree run on a worker thread,
@@ -101,6 +102,14 @@ public:
     QCoro::Task<> waitIdle();
     // The signed-in member's queued stories, all states: the rows in id order, then those kept in memory.
     QCoro::Task<QList<StoryPendingItem>> allPending();
+
+    // For deleting a story: while held (holds count), no upload of a queued edit of it starts. Ends once none of
+    // them uploads any more, so its outcome cannot bring the story back after the delete.
+    QCoro::Task<> holdEditsOf(qint64 storyId);
+    void releaseEditsOf(qint64 storyId);
+    // Removes the signed-in member's queued edits of the story: rows, memory entries and folders. Gives how many
+    // went and notifies when any did. Story ids below 1 (new stories) are never touched.
+    QCoro::Task<int> dropEditsOf(qint64 storyId);
     void didChangeAppLifecycleState(Qt::ApplicationState state);
     // One timed attempt; does nothing while another attempt is between its checks.
     QCoro::Task<> tryUploadPending();
@@ -113,7 +122,7 @@ public:
     bool isScanning() const { return m_scansRunning > 0; }
 
 signals:
-    // After each enqueue and each successful upload.
+    // After each enqueue, each successful upload and each drop of queued edits.
     void changed();
 
 private:
@@ -131,6 +140,11 @@ private:
     // Why the item cannot go as it is ("" when it can).
     static QString unsendable(const StoryPendingItem& item);
     StoryPendingItem* memoryItem(const QString& pendingId);
+    bool isHeld(const StoryPendingItem& item) const
+    {
+        return item.storyId >= 1 && m_heldStories.contains(item.storyId);
+    }
+    void endFlight(const QString& pendingId, quint64 session);
     QString folderOf(const QString& pendingId) const;
 
     StoryUploadQueueDeps m_deps;
@@ -150,6 +164,10 @@ private:
     // Pending id -> the session that started its upload. Uploads of an ended session stay until they end, so a
     // story never runs twice at once, but hold up no one.
     QHash<QString, quint64> m_inFlight;
+    // Pending id -> the story id it edits (0 for a new story), for the uploads in m_inFlight.
+    QHash<QString, qint64> m_inFlightStories;
+    // Story id -> holds of a running delete.
+    QHash<qint64, int> m_heldStories;
     QList<StoryPendingItem> m_memoryItems;
     QSet<QString> m_enqueuing;
     // Stories queued since the oldest running scan began: never taken for orphans.

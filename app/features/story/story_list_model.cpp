@@ -1,0 +1,175 @@
+#include "features/story/story_list_model.h"
+
+#include "core/config/app_config.h"
+#include "features/story/story_api.h"
+
+#include <QHash>
+#include <QSet>
+#include <QUrl>
+
+StoryListModel::StoryListModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+int StoryListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+
+QString StoryListModel::itemKey(const StoryItem& item)
+{
+    return item.isPending ? QStringLiteral("p:") + item.pendingId
+                          : QStringLiteral("s:") + QString::number(item.storyId);
+}
+
+QString StoryListModel::photoUrl(const QString& path, const QString& host)
+{
+    if (path.startsWith(QLatin1String("blob:")))
+        return path;
+    if (StoryApi::isServerImagePath(path))
+        return AppConfig::resourceUrl(host, path);
+    return QUrl::fromLocalFile(path).toString();
+}
+
+QVariant StoryListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const StoryItem& item = m_rows[index.row()];
+    switch (role) {
+    case ItemKeyRole:
+        return itemKey(item);
+    case StoryIdRole:
+        return item.storyId;
+    case StoryTimeRole:
+        return item.storyTime;
+    case TimeTextRole:
+        return changeStoryTime(item.storyTime);
+    case ContentRole:
+        return item.content;
+    case PhotosRole:
+        return item.photoList();
+    case PhotoUrlsRole: {
+        QStringList urls;
+        for (const QString& path : item.photoList())
+            urls << photoUrl(path, m_host);
+        return urls;
+    }
+    case IsPendingRole:
+        return item.isPending;
+    case PendingIdRole:
+        return item.pendingId;
+    case ShowsActionsRole:
+        return m_isMine && !item.isPending;
+    case ShowsPendingMarkerRole:
+        return item.isPending && !item.content.isEmpty();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> StoryListModel::roleNames() const
+{
+    return {{ItemKeyRole, "itemKey"},
+            {StoryIdRole, "storyId"},
+            {StoryTimeRole, "storyTime"},
+            {TimeTextRole, "timeText"},
+            {ContentRole, "content"},
+            {PhotosRole, "photos"},
+            {PhotoUrlsRole, "photoUrls"},
+            {IsPendingRole, "isPending"},
+            {PendingIdRole, "pendingId"},
+            {ShowsActionsRole, "showsActions"},
+            {ShowsPendingMarkerRole, "showsPendingMarker"}};
+}
+
+void StoryListModel::changeRows(int first, int last)
+{
+    if (first <= last)
+        emit dataChanged(index(first), index(last));
+}
+
+void StoryListModel::setStories(const QList<StoryItem>& stories, bool isMine, const QString& host)
+{
+    const int before = count();
+    const bool everyRow = isMine != m_isMine || host != m_host;
+    m_isMine = isMine;
+    m_host = host;
+
+    // Rows are matched by item key; a key seen again (rows stored twice) gets its count, so each stays a row.
+    QStringList keys;
+    keys.reserve(stories.size());
+    QHash<QString, int> seen;
+    for (const StoryItem& item : stories) {
+        const QString key = itemKey(item);
+        const int n = seen[key]++;
+        keys << (n == 0 ? key : key + QLatin1Char('#') + QString::number(n));
+    }
+    const QSet<QString> wanted(keys.cbegin(), keys.cend());
+
+    // Rows that leave, in runs from the end.
+    for (int i = count() - 1; i >= 0;) {
+        if (wanted.contains(m_keys[i])) {
+            --i;
+            continue;
+        }
+        int first = i;
+        while (first > 0 && !wanted.contains(m_keys[first - 1]))
+            --first;
+        beginRemoveRows({}, first, i);
+        m_rows.remove(first, i - first + 1);
+        m_keys.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first - 1;
+    }
+
+    // Every row left is wanted; walk the new list, moving kept rows up and inserting new ones in runs.
+    QSet<QString> present(m_keys.cbegin(), m_keys.cend());
+    int changedFirst = -1;
+    const auto flushChanged = [&](int upTo) {
+        if (changedFirst >= 0)
+            changeRows(changedFirst, upTo);
+        changedFirst = -1;
+    };
+    for (int i = 0; i < keys.size();) {
+        if (i < count() && m_keys[i] == keys[i]) {
+            if (everyRow || !(m_rows[i] == stories[i])) {
+                m_rows[i] = stories[i];
+                if (changedFirst < 0)
+                    changedFirst = i;
+            } else {
+                flushChanged(i - 1);
+            }
+            ++i;
+            continue;
+        }
+        flushChanged(i - 1);
+        if (!present.contains(keys[i])) {
+            int last = i;
+            while (last + 1 < keys.size() && !present.contains(keys[last + 1]))
+                ++last;
+            beginInsertRows({}, i, last);
+            m_rows.insert(i, last - i + 1, StoryItem{});
+            m_keys.insert(i, last - i + 1, QString());
+            for (int j = i; j <= last; ++j) {
+                m_rows[j] = stories[j];
+                m_keys[j] = keys[j];
+                present.insert(keys[j]);
+            }
+            endInsertRows();
+            i = last + 1;
+            continue;
+        }
+        // A kept row further down: move it here.
+        int from = i + 1;
+        while (m_keys[from] != keys[i])
+            ++from;
+        beginMoveRows({}, from, from, {}, i);
+        m_rows.move(from, i);
+        m_keys.move(from, i);
+        endMoveRows();
+        m_rows[i] = stories[i];
+        changeRows(i, i);
+    }
+    flushChanged(count() - 1);
+    if (count() != before)
+        emit countChanged();
+}

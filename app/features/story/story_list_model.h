@@ -1,0 +1,62 @@
+#pragma once
+
+#include "features/story/models/story_item.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QQmlEngine>
+#include <QString>
+#include <QStringList>
+
+// The shown stories as rows ready for the timeline: item key, display time, content, photo paths and addresses,
+// the pending flag and id, and whether the action row shows. A new list changes the rows in place (removes,
+// inserts, moves, changed rows), never a reset, so a timeline keeps its place.
+class StoryListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by StoryController")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        ItemKeyRole = Qt::UserRole + 1,
+        StoryIdRole,
+        StoryTimeRole,
+        TimeTextRole,
+        ContentRole,
+        PhotosRole,
+        PhotoUrlsRole,
+        IsPendingRole,
+        PendingIdRole,
+        ShowsActionsRole,
+        ShowsPendingMarkerRole,
+    };
+
+    explicit StoryListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return static_cast<int>(m_rows.size()); }
+
+    // isMine decides the action row; host the addresses of server photos.
+    void setStories(const QList<StoryItem>& stories, bool isMine, const QString& host);
+    QList<StoryItem> stories() const { return m_rows; }
+
+    // "p:" and the pending id for a queued story, else "s:" and the story id.
+    static QString itemKey(const StoryItem& item);
+    // The address a view loads a photo path from: "blob:" as it is, a server path under host's images, a local
+    // file as a file URL.
+    static QString photoUrl(const QString& path, const QString& host);
+
+signals:
+    void countChanged();
+
+private:
+    void changeRows(int first, int last);
+
+    QList<StoryItem> m_rows;
+    QStringList m_keys;
+    bool m_isMine = false;
+    QString m_host;
+};

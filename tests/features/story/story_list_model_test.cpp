@@ -1,0 +1,123 @@
+#include "features/story/story_list_model.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+StoryItem stored(qint64 id, const QString& content = {})
+{
+    StoryItem s;
+    s.storyId = id;
+    s.username = "alice";
+    s.storyTime = "20240102030405";
+    s.content = content.isEmpty() ? QStringLiteral("s%1").arg(id) : content;
+    s.photos = "story/photo/a.jpg,/home/alice/b.jpg";
+    return s;
+}
+
+StoryItem pending(const QString& pendingId, const QString& content = "queued")
+{
+    StoryItem s;
+    s.isPending = true;
+    s.pendingId = pendingId;
+    s.content = content;
+    s.storyTime = "20240601000000";
+    s.photos = "blob:http://x/1";
+    return s;
+}
+
+QStringList keys(const StoryListModel& model)
+{
+    QStringList out;
+    for (int i = 0; i < model.rowCount(); ++i)
+        out << model.data(model.index(i), StoryListModel::ItemKeyRole).toString();
+    return out;
+}
+
+struct Spies {
+    explicit Spies(StoryListModel& m)
+        : resets(&m, &QAbstractItemModel::modelReset)
+        , inserts(&m, &QAbstractItemModel::rowsInserted)
+        , removes(&m, &QAbstractItemModel::rowsRemoved)
+        , moves(&m, &QAbstractItemModel::rowsMoved)
+        , changes(&m, &QAbstractItemModel::dataChanged)
+    {
+    }
+    QSignalSpy resets, inserts, removes, moves, changes;
+    void clear()
+    {
+        for (QSignalSpy* s : {&resets, &inserts, &removes, &moves, &changes})
+            s->clear();
+    }
+};
+
+} // namespace
+
+TEST(StoryListModelTest, RowsAreReadyToShow)
+{
+    StoryListModel model;
+    model.setStories({pending("alice-1"), stored(7), pending("alice-2", "")}, true, "h.test");
+    EXPECT_EQ(keys(model), QStringList({"p:alice-1", "s:7", "p:alice-2"}));
+    const QModelIndex s = model.index(1);
+    EXPECT_EQ(model.data(s, StoryListModel::TimeTextRole).toString(), "2024-01-02 03:04:05");
+    EXPECT_EQ(model.data(s, StoryListModel::PhotosRole).toStringList(),
+              QStringList({"story/photo/a.jpg", "/home/alice/b.jpg"}));
+    const QStringList urls = model.data(s, StoryListModel::PhotoUrlsRole).toStringList();
+    ASSERT_EQ(urls.size(), 2);
+    EXPECT_TRUE(urls[0].startsWith("http://h.test") && urls[0].endsWith("/story/photo/a.jpg")) << urls[0].toStdString();
+    EXPECT_EQ(urls[1], "file:///home/alice/b.jpg");
+    EXPECT_EQ(model.data(model.index(0), StoryListModel::PhotoUrlsRole).toStringList(), QStringList{"blob:http://x/1"});
+    EXPECT_TRUE(model.data(s, StoryListModel::ShowsActionsRole).toBool());
+    EXPECT_FALSE(model.data(model.index(0), StoryListModel::ShowsActionsRole).toBool());
+    EXPECT_TRUE(model.data(model.index(0), StoryListModel::ShowsPendingMarkerRole).toBool());
+    EXPECT_FALSE(model.data(model.index(2), StoryListModel::ShowsPendingMarkerRole).toBool());
+    EXPECT_EQ(model.data(model.index(0), StoryListModel::PendingIdRole).toString(), "alice-1");
+
+    model.setStories(model.stories(), false, "h.test");
+    EXPECT_FALSE(model.data(model.index(1), StoryListModel::ShowsActionsRole).toBool());
+}
+
+TEST(StoryListModelTest, ANewListChangesRowsInPlaceNeverByAReset)
+{
+    StoryListModel model;
+    Spies spies(model);
+    model.setStories({stored(1), stored(2), stored(3)}, true, "h");
+    EXPECT_EQ(spies.inserts.size(), 1);
+    spies.clear();
+
+    // A queued story on top and an edit in place.
+    model.setStories({pending("alice-9"), stored(1), stored(2, "edited"), stored(3)}, true, "h");
+    EXPECT_EQ(keys(model), QStringList({"p:alice-9", "s:1", "s:2", "s:3"}));
+    EXPECT_EQ(spies.inserts.size(), 1);
+    EXPECT_EQ(spies.removes.size(), 0);
+    ASSERT_EQ(spies.changes.size(), 1);
+    EXPECT_EQ(spies.changes[0][0].toModelIndex().row(), 2);
+    EXPECT_EQ(spies.changes[0][1].toModelIndex().row(), 2);
+    EXPECT_EQ(model.data(model.index(2), StoryListModel::ContentRole).toString(), "edited");
+    spies.clear();
+
+    // The queued one uploaded (a stored story now), one deleted, one moved up.
+    model.setStories({stored(3), stored(10), stored(1)}, true, "h");
+    EXPECT_EQ(keys(model), QStringList({"s:3", "s:10", "s:1"}));
+    EXPECT_EQ(spies.resets.size(), 0);
+    EXPECT_EQ(spies.moves.size(), 1);
+    spies.clear();
+
+    // The same list again: nothing at all.
+    model.setStories(model.stories(), true, "h");
+    EXPECT_EQ(spies.inserts.size() + spies.removes.size() + spies.moves.size() + spies.changes.size(), 0);
+    EXPECT_EQ(spies.resets.size(), 0);
+}
+
+TEST(StoryListModelTest, StoriesStoredTwiceStayRowsOfTheirOwn)
+{
+    StoryListModel model;
+    model.setStories({stored(0, "a"), stored(0, "b"), stored(4), stored(4)}, true, "h");
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(keys(model), QStringList({"s:0", "s:0", "s:4", "s:4"}));
+    model.setStories({stored(0, "b"), stored(4)}, true, "h");
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(0), StoryListModel::ContentRole).toString(), "b");
+}
