@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Marlowfen
 
 // The reader tools' dialog of the moment: a list of entries (menu, block actions, notes, bookmarks, results,
-// contents) or a text field (note editor, search). Each dialog is a popup of its own.
+// contents) or a text field (note editor, search). Each dialog is a popup of its own, centred on this item (laid over
+// the reader page, which on the desktop is a pane beside the navigation, not the whole window).
 Item {
     id: host
     required property EbookReaderTools tools
@@ -21,7 +22,7 @@ Item {
             id: popup
             objectName: "ebookDialog"
             readonly property int serial: host.tools.serial
-            parent: Overlay.overlay
+            parent: host
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 360)
             height: Math.min(implicitHeight, parent.height - 96)
@@ -81,7 +82,7 @@ Item {
             objectName: "ebookInputDialog"
             readonly property int serial: host.tools.serial
             readonly property bool note: host.tools.dialog === "note"
-            parent: Overlay.overlay
+            parent: host
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 360)
             modal: true

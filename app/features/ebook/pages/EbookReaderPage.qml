@@ -264,6 +264,7 @@ Rectangle {
     }
 
     EbookReaderDialog {
+        anchors.fill: parent
         tools: reader.tools
     }
 }
