@@ -92,8 +92,7 @@ void closeReader(std::unique_ptr<EbookReaderState> reader)
 {
     reader.reset();
     // The closing writes (the place here and on the server) end.
-    for (int i = 0; i < 50; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitUntil([] { return EbookReaderState::writesRunning() == 0; });
 }
 
 void firstVisit()

@@ -122,7 +122,8 @@ TEST_F(EbookPagesViewTest, TheReaderInItsFourThemesWithAHighlightMenuAndDialogs)
     harness.grabTo("ebook-reader-results");
 }
 
-// On the desktop the reader is a pane beside the navigation: its dialogs are centred on the pane, not the window.
+// On the desktop the reader is a pane beside the navigation: its dialogs are centred on the pane, not the window,
+// and Escape closes them.
 TEST_F(EbookPagesViewTest, TheMenuIsCentredOnTheReaderPane)
 {
     QmlHarness wide{QSize(1180, 800)};
@@ -153,4 +154,12 @@ Item {
     EXPECT_NEAR(centre.y(), 400, 1);
     EXPECT_DOUBLE_EQ(popup->width(), 360);
     wide.grabTo("ebook-reader-menu-pane");
+
+    // Escape closes it, and the keys turn pages again.
+    QTest::keyClick(wide.window(), Qt::Key_Escape);
+    wide.settle();
+    EXPECT_EQ(r->tools()->dialog(), "");
+    EXPECT_EQ(r->pageIndex(), 0);
+    QTest::keyClick(wide.window(), Qt::Key_PageDown);
+    EXPECT_EQ(r->pageIndex(), 1);
 }

@@ -28,6 +28,8 @@ Item {
             height: Math.min(implicitHeight, parent.height - 96)
             modal: true
             dim: true
+            // Takes the keys while open, so Escape closes it rather than reaching the reader.
+            focus: true
             padding: 0
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
             onClosed: host.tools.dismiss(serial)
