@@ -132,9 +132,10 @@ void firstVisit()
     const QString highlighted = reader->pages().at(3).blocks.at(1).anchorId;
     reader->tools()->choose(1); // Highlight
     waitUntil([&] { return reader->noteOf(highlighted).has_value(); });
+    const qsizetype marks = reader->bookmarks().size();
     reader->tools()->openBookmarks();
     reader->tools()->choose(0); // Add the current page
-    waitUntil([&] { return !reader->bookmarks().isEmpty(); });
+    waitUntil([&] { return reader->bookmarks().size() > marks; });
     say(QStringLiteral("  highlighted %1, bookmarked %2 on page %3")
             .arg(highlighted, reader->bookmarks().first().anchorId, reader->counterText()));
     closeReader(std::move(reader));
@@ -179,6 +180,8 @@ int main(int argc, char** argv)
     signInChatMember(prefs, data, host, kAlice);
     printKept(QStringLiteral("after the log-in"));
     auto reader = openReader(QSizeF(780, 793));
+    // The server's bookmarks arrive beside its place.
+    waitUntil([&] { return !reader->bookmarks().isEmpty(); }, 3000);
     say(QStringLiteral("  bookmarks after the server's: %1").arg(reader->bookmarks().size()));
     closeReader(std::move(reader));
     printKept(QStringLiteral("after reopening the book"));
