@@ -16,6 +16,12 @@ QmlHarness::QmlHarness(QSize windowSize)
     m_window->show();
 }
 
+void QmlHarness::unload()
+{
+    delete m_root;
+    m_root = nullptr;
+}
+
 QmlHarness::~QmlHarness()
 {
     delete m_root;

@@ -18,6 +18,8 @@ public:
     QQmlEngine* engine() { return m_engine.get(); }
     QQuickWindow* window() { return m_window.get(); }
     QQuickItem* root() const { return m_root; }
+    // Destroys the loaded item now (a page's closing steps run before the test's folders go).
+    void unload();
 
     // Load a QML file or a type of the app's module ("Marlowfen") with initial properties; null on error
     // (the error is reported as a test failure).

@@ -94,8 +94,10 @@ StandinReply StandinEbookLibrary::answer(const StandinRequest& r)
         const QByteArray body = QByteArray::fromStdString(chapters.value(bookId).dump());
         return holdChapters ? StandinReply::held(body, 0) : StandinReply::json(body);
     }
-    if (action == u"progress")
-        return jsonReply(progress.value({user, bookId}, json::object()));
+    if (action == u"progress") {
+        const QByteArray body = QByteArray::fromStdString(progress.value({user, bookId}, json::object()).dump());
+        return holdProgress ? StandinReply::held(body, 0) : StandinReply::json(body);
+    }
     if (action == u"bookmarks") {
         json mine = json::array();
         for (const json& mark : bookmarks.value(user, json::array())) {

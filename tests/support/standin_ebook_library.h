@@ -36,6 +36,8 @@ public:
 
     // When set, a chapter answer is held back until the test calls server.sendMore.
     bool holdChapters = false;
+    // The same for progress answers.
+    bool holdProgress = false;
     // Runs inside a request's handling before the answer leaves.
     std::function<void(const StandinRequest&)> whileAnswering;
 

@@ -117,7 +117,7 @@ inline void seedTeamTodoWalkthrough(StandinTeamTodoModel& model, const QString& 
 
 // The library of the walk-through server: three books (one with a cover picture on the server, one with a cover
 // path the server does not have, one without), the first a long book of two parts with a picture inside and
-// contents of two levels. Every ebook request is printed with its action.
+// contents of two levels. Every ebook request is printed with its action and target.
 inline void seedEbookWalkthrough(StandinServer& server, StandinEbookLibrary& library)
 {
     using json = nlohmann::ordered_json;
@@ -168,8 +168,8 @@ inline void seedEbookWalkthrough(StandinServer& server, StandinEbookLibrary& lib
                                    {{"id", "h1a"}, {"title", "Where I Lived"}, {"level", 1}},
                                    {{"id", "h2"}, {"title", "Part Two: Solitude"}, {"level", 0}}});
     library.whileAnswering = [](const StandinRequest& r) {
-        std::printf("[ebook] %s %s %s\n", qPrintable(r.method), qPrintable(r.queryValue(QStringLiteral("action"))),
-                    r.method == u"POST" ? r.body.constData() : "");
+        std::printf("[ebook] %s %s %s %s\n", qPrintable(r.method), qPrintable(r.queryValue(QStringLiteral("action"))),
+                    qPrintable(r.target), r.method == u"POST" ? r.body.constData() : "");
         std::fflush(stdout);
     };
 }

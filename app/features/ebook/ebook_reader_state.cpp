@@ -14,6 +14,7 @@
 
 #include <QDebug>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -27,6 +28,12 @@ const QStringList kThemes = {QStringLiteral("paper"), QStringLiteral("green"), Q
                              QStringLiteral("night")};
 
 void log(const QString& text) { qInfo().noquote() << QStringLiteral("[Ebook] ") + text; }
+
+int& runningWrites()
+{
+    static int count = 0;
+    return count;
+}
 
 // The place written here and the server told of it; once the server took it, it no longer counts as newer.
 QCoro::Task<> sendProgress(qint64 bookId, QString anchor, ReaderPosition position)
@@ -47,6 +54,19 @@ QCoro::Task<> takeServerPlace(qint64 bookId, QString anchor)
 }
 
 } // namespace
+
+void EbookReaderState::spawnWrite(QCoro::Task<> write, const QString& tag)
+{
+    spawn(
+        [](QCoro::Task<> w) -> QCoro::Task<> {
+            ++runningWrites();
+            const auto ended = qScopeGuard([] { --runningWrites(); });
+            co_await std::move(w);
+        }(std::move(write)),
+        tag);
+}
+
+int EbookReaderState::writesRunning() { return runningWrites(); }
 
 EbookReaderState::EbookReaderState(QObject* parent)
     : QObject(parent)
@@ -257,7 +277,8 @@ void EbookReaderState::applyServerPlace(const EbookProgress& progress)
     }
     if (anchor.isEmpty())
         return;
-    if (m_localPlace && m_localPlace->writtenAtMs > m_localPlace->acceptedAtMs) {
+    // Pages turned while the answer was on its way are newer than it, like a place read offline.
+    if (m_movedByMember || (m_localPlace && m_localPlace->writtenAtMs > m_localPlace->acceptedAtMs)) {
         log(QStringLiteral("the place read here is newer than the server's; it stays"));
         return;
     }
@@ -265,7 +286,7 @@ void EbookReaderState::applyServerPlace(const EbookProgress& progress)
     const int page = m_pages.isEmpty() ? -1 : pageForAnchor(anchor);
     if (page >= 0) {
         setPageIndex(page);
-        spawn(takeServerPlace(m_bookId, anchor), QStringLiteral("[Ebook] place"));
+        spawnWrite(takeServerPlace(m_bookId, anchor), QStringLiteral("[Ebook] place"));
         return;
     }
     m_layoutKey.clear();
@@ -387,6 +408,14 @@ void EbookReaderState::setPageIndex(int index)
     emit pageChanged();
 }
 
+void EbookReaderState::movedByMember()
+{
+    // The shown page is the place now: a place still pending (the server's, say) would pull the member back at the
+    // next pagination.
+    m_movedByMember = true;
+    m_pendingAnchor.clear();
+}
+
 void EbookReaderState::goToPage(int page)
 {
     if (m_pages.isEmpty())
@@ -394,8 +423,9 @@ void EbookReaderState::goToPage(int page)
     const int target = std::clamp(page, 0, int(m_pages.size()) - 1);
     if (target == m_pageIndex)
         return;
+    movedByMember();
     setPageIndex(target);
-    spawn(EbookStores::saveAnchor(m_bookId, currentAnchor()), QStringLiteral("[Ebook] place"));
+    spawnWrite(EbookStores::saveAnchor(m_bookId, currentAnchor()), QStringLiteral("[Ebook] place"));
 }
 
 bool EbookReaderState::goToAnchor(const QString& anchor)
@@ -403,8 +433,9 @@ bool EbookReaderState::goToAnchor(const QString& anchor)
     const int page = pageForAnchor(anchor);
     if (page < 0)
         return false;
+    movedByMember();
     setPageIndex(page);
-    spawn(EbookStores::saveAnchor(m_bookId, anchor), QStringLiteral("[Ebook] place"));
+    spawnWrite(EbookStores::saveAnchor(m_bookId, anchor), QStringLiteral("[Ebook] place"));
     return true;
 }
 
@@ -417,7 +448,7 @@ void EbookReaderState::applyConfig(const LayoutConfig& config)
     m_layoutKey.clear();
     emit configChanged();
     emit pageChanged(); // colours and styles of the shown blocks
-    spawn(EbookStores::saveConfig(config), QStringLiteral("[Ebook] settings"));
+    spawnWrite(EbookStores::saveConfig(config), QStringLiteral("[Ebook] settings"));
     relayout();
 }
 
@@ -526,8 +557,8 @@ void EbookReaderState::persistProgress()
     const QString anchor = currentAnchor();
     if (!m_chapter || m_pages.isEmpty() || anchor.isEmpty())
         return;
-    spawn(EbookStores::saveAnchor(m_bookId, anchor), QStringLiteral("[Ebook] place"));
-    spawn(sendProgress(m_bookId, anchor, currentPosition()), QStringLiteral("[Ebook] progress"));
+    spawnWrite(EbookStores::saveAnchor(m_bookId, anchor), QStringLiteral("[Ebook] place"));
+    spawnWrite(sendProgress(m_bookId, anchor, currentPosition()), QStringLiteral("[Ebook] progress"));
 }
 
 void EbookReaderState::close()

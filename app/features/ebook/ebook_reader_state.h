@@ -33,7 +33,9 @@
 // one more run, and the shown page stays until the new pages arrive.
 //
 // Places: the server's place replaces the local one unless the local one was written after the server last
-// accepted a place of this book (read offline); that one stays and reaches the server with the next progress write.
+// accepted a place of this book (read offline), or the member turned pages before the server answered; that one
+// stays and reaches the server with the next progress write. A pending place (stored, the server's) holds only until
+// the member moves.
 class EbookReaderState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -139,6 +141,11 @@ public:
 
     void toast(const QString& text) { emit toastRequested(text); }
 
+    // Starts a store or server write of the reader without awaiting it; writesRunning counts those not yet ended
+    // (the closing ones included), so tests and tools can let them end before the member's folder goes.
+    static void spawnWrite(QCoro::Task<> write, const QString& tag);
+    static int writesRunning();
+
 signals:
     void titleChanged();
     void bodyChanged();
@@ -152,6 +159,7 @@ signals:
 private:
     void setNotes(QList<HighlightNote> notes);
     void setPageIndex(int index);
+    void movedByMember();
     void relayout();
     QCoro::Task<> paginate();
     QCoro::Task<> fetchServerProgress();
@@ -172,6 +180,7 @@ private:
     QList<HighlightNote> m_notes;
     QHash<QString, HighlightNote> m_notesByAnchor;
     std::optional<EbookPlace> m_localPlace;
+    bool m_movedByMember = false; // a page turned or a jump since the opening
     bool m_loading = true;
     QString m_error;
     bool m_started = false;

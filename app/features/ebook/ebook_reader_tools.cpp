@@ -252,7 +252,7 @@ QCoro::Task<> EbookReaderTools::addBookmark()
         co_return;
     }
     co_await m_reader->reloadBookmarks();
-    spawn(quietly(EbookApi::instance().saveBookmark(mark)), kTag);
+    EbookReaderState::spawnWrite(quietly(EbookApi::instance().saveBookmark(mark)), kTag);
     m_reader->toast(AppStrings::ebookBookmarkAdded());
 }
 
@@ -280,7 +280,7 @@ QCoro::Task<> EbookReaderTools::removeCurrentBookmark()
     auto remove = EbookStores::removeBookmarkAnchor(bookId, anchor);
     co_await guarded(m_reader, std::move(remove), shown);
     co_await m_reader->reloadBookmarks();
-    spawn(quietly(EbookApi::instance().deleteBookmark(anchor, bookId, id)), kTag);
+    EbookReaderState::spawnWrite(quietly(EbookApi::instance().deleteBookmark(anchor, bookId, id)), kTag);
     m_reader->toast(AppStrings::ebookBookmarkRemoved());
 }
 

@@ -13,6 +13,12 @@ namespace {
 struct EbookPagesViewTest : EbookReaderFixture {
     QmlHarness harness{QSize(450, 845)};
 
+    void TearDown() override
+    {
+        harness.unload();
+        EbookReaderFixture::TearDown();
+    }
+
     QQuickItem* shownPage(const QString& type, const QVariantMap& properties = {})
     {
         QQuickItem* page = harness.loadType(type, properties);
@@ -114,4 +120,46 @@ TEST_F(EbookPagesViewTest, TheReaderInItsFourThemesWithAHighlightMenuAndDialogs)
     harness.settle();
     EXPECT_EQ(r->tools()->dialog(), "results");
     harness.grabTo("ebook-reader-results");
+}
+
+// On the desktop the reader is a pane beside the navigation: its dialogs are centred on the pane, not the window,
+// and Escape closes them.
+TEST_F(EbookPagesViewTest, TheMenuIsCentredOnTheReaderPane)
+{
+    QmlHarness wide{QSize(1180, 800)};
+    QQuickItem* root = wide.loadQml(R"(
+import QtQuick
+import Marlowfen
+Item {
+    anchors.fill: parent
+    Rectangle { width: 400; height: parent.height; color: "#dddddd" }
+    EbookReaderPage { objectName: "pane"; x: 400; width: parent.width - 400; height: parent.height; bookId: 7 }
+}
+)");
+    ASSERT_NE(root, nullptr);
+    QQuickItem* pane = wide.find("pane");
+    ASSERT_NE(pane, nullptr);
+    EbookReaderState* r = readerOf(pane);
+    ASSERT_TRUE(waitUntil([&] { return r->body() == "page" && !r->paginating(); }));
+    wide.settle();
+    QQuickItem* area = wide.find("ebookReaderArea");
+    QTest::mouseClick(wide.window(), Qt::LeftButton, {}, area->mapToScene(QPointF(390, 300)).toPoint());
+    wide.settle();
+    ASSERT_EQ(r->tools()->dialog(), "menu");
+    QQuickItem* title = wide.findInTree(wide.window()->contentItem(), "ebookDialogTitle");
+    ASSERT_NE(title, nullptr);
+    QQuickItem* popup = title->parentItem()->parentItem();
+    const QPointF centre = popup->mapToScene(QPointF(popup->width() / 2, popup->height() / 2));
+    EXPECT_NEAR(centre.x(), 400 + 780 / 2.0, 1);
+    EXPECT_NEAR(centre.y(), 400, 1);
+    EXPECT_DOUBLE_EQ(popup->width(), 360);
+    wide.grabTo("ebook-reader-menu-pane");
+
+    // Escape closes it, and the keys turn pages again.
+    QTest::keyClick(wide.window(), Qt::Key_Escape);
+    wide.settle();
+    EXPECT_EQ(r->tools()->dialog(), "");
+    EXPECT_EQ(r->pageIndex(), 0);
+    QTest::keyClick(wide.window(), Qt::Key_PageDown);
+    EXPECT_EQ(r->pageIndex(), 1);
 }

@@ -53,6 +53,8 @@ struct EbookReaderFixture : ::testing::Test {
     void TearDown() override
     {
         reader.reset();
+        // The closing writes end before the member's folder goes.
+        EXPECT_TRUE(waitUntil([] { return EbookReaderState::writesRunning() == 0; }));
         runVoidTask(UserDao::instance().close());
     }
 

@@ -236,22 +236,58 @@ TEST_F(EbookReaderStateTest, TapsDragsAndKeys)
     EXPECT_EQ(storedPlace(), r.currentAnchor());
 }
 
-// Disabled until understood: on a loaded machine the place ended on the first page once in a few runs after the
-// resizes (the pages themselves were right).
-TEST_F(EbookReaderStateTest, DISABLED_QuickResizesCoalesceAndKeepThePlace)
+// The server's place arrives after the pages (held until the test lets it go), the member reads on before or after
+// it, and twenty sizes follow while the first of their paginations runs: one more run for the newest size, the
+// shown pages stay until it ends, and the place is the member's unless the server's was the last word.
+TEST_F(EbookReaderStateTest, QuickResizesCoalesceAndKeepThePlace)
 {
-    EbookReaderState& r = open();
-    r.goToPage(6);
-    const QString anchor = r.currentAnchor();
-    const int before = r.pageCount();
-    for (int i = 0; i < 20; ++i)
-        r.layoutArea(390 + 20 * i, 700 - 10 * i);
-    // The shown pages stay until the newest size is laid out.
-    EXPECT_EQ(r.pageCount(), before);
-    ASSERT_TRUE(waitUntil([&] { return !r.paginating(); }));
-    const QSizeF last(390 + 20 * 19, 700 - 10 * 19);
-    EXPECT_EQ(r.pages(), EbookPaginator::paginate(r.chapter()->blocks, r.config(), last));
-    EXPECT_EQ(r.pageForAnchor(anchor), r.pageIndex());
+    struct Case {
+        const char* name;
+        json serverProgress;
+        bool readOnBeforeTheAnswer;
+        bool readOnAfterTheAnswer;
+        QString expected; // empty: the first anchor of the page the member read on to
+    };
+    const Case cases[] = {
+        {"no server place (block 0), then the member reads on", json::object(), false, true, ""},
+        {"the member reads on before the server's place arrives", {{"anchorId", "p40"}}, true, false, ""},
+        {"a server place just applied opens at the first resize", {{"anchorId", "p40"}}, false, false, "p40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++book;
+        library.chapters[book] = library.chapters[kBook];
+        library.progress[{"alice", book}] = c.serverProgress;
+        library.holdProgress = true;
+        const qsizetype asked = actions().count("GET progress");
+        EbookReaderState& r = make();
+        r.layoutArea(kArea.width(), kArea.height());
+        ASSERT_TRUE(runVoidTask(r.open(nullptr)));
+        laidOut();
+        ASSERT_TRUE(waitUntil([&] { return actions().count("GET progress") > asked; }));
+        if (c.readOnBeforeTheAnswer)
+            r.goToPage(6);
+        server.sendMore(1 << 20);
+        ASSERT_TRUE(waitUntil([&] { return placeChecks > 0; }));
+        if (c.readOnAfterTheAnswer)
+            r.goToPage(6);
+        if (c.expected.isEmpty()) {
+            EXPECT_EQ(r.pageIndex(), 6);
+        }
+        const QString anchor = c.expected.isEmpty() ? r.currentAnchor() : c.expected;
+        const int before = r.pageCount();
+        for (int i = 0; i < 20; ++i)
+            r.layoutArea(390 + 20 * i, 700 - 10 * i);
+        EXPECT_EQ(r.pageCount(), before);
+        ASSERT_TRUE(waitUntil([&] { return !r.paginating(); }));
+        const QSizeF last(390 + 20 * 19, 700 - 10 * 19);
+        EXPECT_EQ(r.pages(), EbookPaginator::paginate(r.chapter()->blocks, r.config(), last));
+        EXPECT_EQ(r.pageIndex(), r.pageForAnchor(anchor)) << anchor.toStdString();
+        EXPECT_GT(r.pageIndex(), 0);
+        library.holdProgress = false;
+        reader.reset();
+        ASSERT_TRUE(waitUntil([] { return EbookReaderState::writesRunning() == 0; }));
+    }
 }
 
 TEST_F(EbookReaderStateTest, VolumeKeysTurnPagesWhileThePageIsShown)

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Marlowfen
 
 // The reader tools' dialog of the moment: a list of entries (menu, block actions, notes, bookmarks, results,
-// contents) or a text field (note editor, search). Each dialog is a popup of its own.
+// contents) or a text field (note editor, search). Each dialog is a popup of its own, centred on this item (laid over
+// the reader page, which on the desktop is a pane beside the navigation, not the whole window).
 Item {
     id: host
     required property EbookReaderTools tools
@@ -21,12 +22,14 @@ Item {
             id: popup
             objectName: "ebookDialog"
             readonly property int serial: host.tools.serial
-            parent: Overlay.overlay
+            parent: host
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 360)
             height: Math.min(implicitHeight, parent.height - 96)
             modal: true
             dim: true
+            // Takes the keys while open, so Escape closes it rather than reaching the reader.
+            focus: true
             padding: 0
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
             onClosed: host.tools.dismiss(serial)
@@ -81,7 +84,7 @@ Item {
             objectName: "ebookInputDialog"
             readonly property int serial: host.tools.serial
             readonly property bool note: host.tools.dialog === "note"
-            parent: Overlay.overlay
+            parent: host
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 360)
             modal: true

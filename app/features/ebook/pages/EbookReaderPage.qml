@@ -233,6 +233,8 @@ Rectangle {
             property bool dragging: false
             property bool held: false
             onPressed: mouse => {
+                // Here, not on release: a dialog the tap or hold opens takes the focus from the page.
+                page.forceActiveFocus()
                 startX = mouse.x
                 lastX = mouse.x
                 dragging = false
@@ -258,12 +260,20 @@ Rectangle {
                     reader.dragEnded(width)
                 else if (!held)
                     reader.tap(mouse.x, width)
-                page.forceActiveFocus()
             }
         }
     }
 
     EbookReaderDialog {
+        anchors.fill: parent
         tools: reader.tools
+    }
+    // The keys come back to the page once no dialog is open.
+    Connections {
+        target: reader.tools
+        function onDialogChanged() {
+            if (reader.tools.dialog === "")
+                page.forceActiveFocus()
+        }
     }
 }
