@@ -129,6 +129,12 @@ QString ProsodyServer::logText() const
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+bool ProsodyServer::setPassword(const QString& user, const QString& password)
+{
+    // Registering an existing account again replaces its password; the running server reads it at the next login.
+    return run(QStringList{QStringLiteral("register"), user, QStringLiteral("localhost"), password});
+}
+
 bool ProsodyServer::run(const QStringList& args)
 {
     QProcess p;

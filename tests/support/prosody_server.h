@@ -43,6 +43,8 @@ public:
     const TestCertificates& certificates() const { return m_certificates; }
     QString why() const { return m_why; }
     QString logText() const;
+    // Gives an account a new password (the server's password change reaching XMPP); false (with why()) on failure.
+    bool setPassword(const QString& user, const QString& password);
 
 private:
     bool run(const QStringList& args);

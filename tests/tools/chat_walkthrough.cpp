@@ -19,7 +19,8 @@
 //
 // The stand-in plays the server's chat store: members report what they sent to /walkthrough/sent, and the store
 // answers the delivery checks and the offline sync from that. Friends and rooms come from a seeded community; its
-// safety servlet is down for the run, and the server prints what the administrators' account receives.
+// safety servlet is down for the run, and the server prints what the administrators' account receives. A member's
+// password change holds for the rest of the run, on the web log-in and on XMPP.
 
 #include "core/config/app_config.h"
 #include "core/storage/database_factory.h"
@@ -269,19 +270,24 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
         say(QStringLiteral("[server] %1 :%2%3 %4").arg(r.method).arg(r.port).arg(r.path, requestType(r)));
     });
     web.on(QStringLiteral("/geo"), [](const StandinRequest&) { return jsonReply({{"countryCode", "CN"}}); });
-    web.onServlet(QStringLiteral("user"), [&community, &profiles](const StandinRequest& r) {
+    // The members' passwords as changed during the run.
+    std::map<std::string, std::string> passwords;
+    for (const Account& a : kAccounts)
+        passwords[a.user] = a.password;
+    web.onServlet(QStringLiteral("user"), [&community, &profiles, &passwords, &prosody](const StandinRequest& r) {
         const QString type = requestType(r);
         if (type == u"checkAccount") {
             const nlohmann::ordered_json login = TvJson::decode(r.formValue(QStringLiteral("jsonStr")));
             const Account* a = accountByMobile(QString::fromStdString(login.value("account", "")));
             if (!a)
                 return jsonReply({{"result", "mobile_error"}});
-            if (login.value("password", "") != a->password)
+            if (login.value("password", "") != passwords[a->user])
                 return jsonReply({{"result", "pwd_error"}});
             return jsonReply({{"result", "success"}, {"username", a->user}, {"nickname", a->nickname}, {"roleid", 3}});
         }
         if (type == u"getUserFromWeb") {
-            // The members may keep team todo lists (add, rename, delete and share teams); alice reads books.
+            // The members may keep team todo lists (add, rename, delete and share teams); alice reads books and
+            // may switch country.
             if (const Account* a = accountOf(r.queryValue(QStringLiteral("username")))) {
                 nlohmann::ordered_json member = {{"username", a->user},
                                                  {"nickname", a->nickname},
@@ -294,13 +300,28 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
                                                  {"can_del_ttd", 1},
                                                  {"can_share_user_ttd", 1},
                                                  {"can_share_group_ttd", 1},
-                                                 {"can_read_book", a->user == std::string_view("alice") ? 1 : 0}};
+                                                 {"can_read_book", a->user == std::string_view("alice") ? 1 : 0},
+                                                 {"can_change_server", a->user == std::string_view("alice") ? 1 : 0}};
                 // What the member saved comes back on the next fetch, as the server keeps it.
                 for (const auto& [key, value] : profiles[a->user].items())
                     member[key] = value;
                 return jsonReply(member);
             }
             return StandinReply::json(community.memberAnswer(r.queryValue(QStringLiteral("username"))));
+        }
+        if (type == u"changePassword") {
+            // The new password holds for the web log-in and for XMPP; it is never printed.
+            const nlohmann::ordered_json change = TvJson::decode(r.formValue(QStringLiteral("jsonStr")));
+            const Account* a = accountOf(QString::fromStdString(change.value("username", "")));
+            const std::string password = change.value("password", "");
+            if (!a || password.empty())
+                return jsonReply({{"result", "false"}});
+            const bool changed = prosody.setPassword(QString::fromLatin1(a->user), QString::fromStdString(password));
+            if (changed)
+                passwords[a->user] = password;
+            say(QStringLiteral("[user] password change for %1: %2")
+                    .arg(QString::fromLatin1(a->user), changed ? QStringLiteral("done") : prosody.why()));
+            return jsonReply({{"result", changed ? "true" : "false"}});
         }
         if (type == u"getFriends")
             return StandinReply::json(community.friendsAnswer(r.queryValue(QStringLiteral("username"))));

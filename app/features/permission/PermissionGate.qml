@@ -10,7 +10,8 @@ Item {
     property Component content
 
     implicitWidth: loader.item ? loader.implicitWidth : 0
-    implicitHeight: loader.item ? loader.implicitHeight : 0
+    // The content's own height: the loader's follows the gate's size, which a caller may bind to this.
+    implicitHeight: loader.item ? loader.item.implicitHeight : 0
 
     PermissionGateState {
         id: gateState

@@ -9,6 +9,7 @@
 #include "features/contacts/user_dao.h"
 #include "features/permission/check_permission.h"
 
+#include "core/network/console_capture.h"
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
@@ -105,6 +106,7 @@ struct MineViewTest : ::testing::Test {
 TEST_F(MineViewTest, PhoneEntryListForAnAdministrator)
 {
     blocked = {QStringLiteral("bob")};
+    const ConsoleCapture console;
     ASSERT_NE(load(QSize(450, 845)), nullptr);
     ASSERT_TRUE(shown(QStringLiteral("minePhoneLayout")));
     ASSERT_TRUE(gatesSettled());
@@ -124,6 +126,8 @@ TEST_F(MineViewTest, PhoneEntryListForAnAdministrator)
                   item(QStringLiteral("mineEntry_rule"))->mapToScene({0, 0}).y(),
               60);
     EXPECT_TRUE(textOf(QStringLiteral("mineVersion")).startsWith("Version: v1.0.04 ("));
+    // A gated row that opens sizes itself once, without a loop through its gate's height.
+    EXPECT_EQ(console.all().filter(QStringLiteral("Binding loop")).join(u'\n').toStdString(), "");
     shoot(QStringLiteral("mine-phone-admin"));
 }
 

@@ -13,6 +13,8 @@
 
 #include <QQuickItem>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -121,6 +123,34 @@ DesktopPaneNavigator {
         QQuickItem* found = item(wheel);
         return found ? found->property("model").toStringList().value(found->property("currentIndex").toInt())
                      : QStringLiteral("<missing>");
+    }
+    // The wheel's entries on screen (its view's delegates).
+    QList<QQuickItem*> entriesOf(const QString& wheel) const
+    {
+        QList<QQuickItem*> entries;
+        QQuickItem* found = item(wheel);
+        QList<QQuickItem*> todo = found ? found->childItems() : QList<QQuickItem*>();
+        while (!todo.isEmpty()) {
+            QQuickItem* at = todo.takeFirst();
+            todo += at->childItems();
+            if (at->property("modelData").isValid() && at->isVisible())
+                entries << at;
+        }
+        return entries;
+    }
+    // The wheel's entries drawn off its centre line, as "text@offset" (empty when all are centred).
+    QStringList offCentre(const QString& wheel) const
+    {
+        QQuickItem* found = item(wheel);
+        if (!found)
+            return {QStringLiteral("<missing>")};
+        QStringList off;
+        for (QQuickItem* at : entriesOf(wheel)) {
+            const qreal centre = at->mapToItem(found, QPointF(at->width() / 2, 0)).x() - found->width() / 2;
+            if (std::abs(centre) > 2)
+                off << at->property("text").toString() + u'@' + QString::number(centre);
+        }
+        return off;
     }
 };
 
@@ -242,4 +272,34 @@ TEST_F(ProfileEditorViewTest, APlaceholderOnTheBirthWheelIsRefusedWithAToast)
     ASSERT_TRUE(click("birthdaySheetCancel"));
     harness->settle();
     EXPECT_EQ(textOf("editUserInfoValue_born"), "1999-12-31");
+}
+
+TEST_F(ProfileEditorViewTest, TheBirthWheelOpensOnItsFallbackWithEveryEntryCentred)
+{
+    record = R"({"username":"alice","nickname":"Alice","sex":2,"level":4})";
+    ASSERT_NE(load(QSize(450, 845)), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown("editUserInfoValue_born"); }));
+    ASSERT_TRUE(click("editUserInfoRow_born"));
+    ASSERT_TRUE(waitUntil([&] { return shown("birthdayDays"); }));
+    harness->settle();
+    EXPECT_EQ(wheelText("birthdayYears"), "2000");
+    EXPECT_EQ(wheelText("birthdayMonths"), "5");
+    EXPECT_EQ(wheelText("birthdayDays"), "4");
+    for (const char* wheel : {"birthdayYears", "birthdayMonths", "birthdayDays"})
+        EXPECT_EQ(offCentre(wheel).join(u' ').toStdString(), "") << wheel;
+    shoot("profile-editor-birthday-fallback");
+
+    // A tap on an entry two below the middle turns the wheel to it.
+    QQuickItem* entry = nullptr;
+    for (QQuickItem* at : entriesOf("birthdayYears")) {
+        if (at->property("modelData").toString() == "2002")
+            entry = at;
+    }
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(harness->clickItem(entry));
+    ASSERT_TRUE(waitUntil([&] { return wheelText("birthdayYears") == "2002"; }))
+        << wheelText("birthdayYears").toStdString();
+    harness->settle();
+    EXPECT_EQ(offCentre("birthdayYears").join(u' ').toStdString(), "");
+    shoot("profile-editor-birthday-tapped");
 }

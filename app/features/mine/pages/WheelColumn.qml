@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Marlowfen
 
-// One turning wheel of texts, centred, with a frame around the entry in the middle.
+// One turning wheel of texts, centred, with a frame around the entry in the middle; flicked, or tapped on an entry.
 Tumbler {
     id: wheel
     visibleItemCount: 5
@@ -17,12 +17,19 @@ Tumbler {
     delegate: Text {
         required property var modelData
         required property int index
+        // Tumbler leaves entries unsized that the view creates while it moves to a new index: each sizes itself.
+        width: wheel.availableWidth
+        height: wheel.availableHeight / wheel.visibleItemCount
         text: modelData
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 17
         color: index === wheel.currentIndex ? AppTheme.titleMediumColor : AppTheme.bodySmallColor
         opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2 + 0.5)
+        // A tap on an entry turns the wheel to it.
+        TapHandler {
+            onTapped: wheel.currentIndex = parent.index
+        }
     }
 
     Rectangle {
