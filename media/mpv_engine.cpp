@@ -231,9 +231,14 @@ void MpvEngine::play()
 
 bool MpvEngine::playNow()
 {
-    // Completed media keeps its last frame (keep-open); playing it again starts over.
-    if (m_player->state().completed && !m_player->command({"seek", "0", "absolute"}))
-        return false;
+    // Completed media keeps its last frame (keep-open); playing it again starts over, and the heal measures its
+    // progress from the start again.
+    if (m_player->state().completed) {
+        if (!m_player->command({"seek", "0", "absolute"}))
+            return false;
+        m_furthestMs = 0;
+        m_healCount = 0;
+    }
     return m_player->setFlag("pause", false);
 }
 
