@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -230,9 +231,14 @@ void MpvEngine::play()
 
 bool MpvEngine::playNow()
 {
-    // Completed media keeps its last frame (keep-open); playing it again starts over.
-    if (m_player->state().completed && !m_player->command({"seek", "0", "absolute"}))
-        return false;
+    // Completed media keeps its last frame (keep-open); playing it again starts over, and the heal measures its
+    // progress from the start again.
+    if (m_player->state().completed) {
+        if (!m_player->command({"seek", "0", "absolute"}))
+            return false;
+        m_furthestMs = 0;
+        m_healCount = 0;
+    }
     return m_player->setFlag("pause", false);
 }
 
@@ -306,14 +312,27 @@ std::unique_ptr<VideoFrameRenderer> MpvEngine::createFrameRenderer(VideoFrameRen
     if (m_disposed || !m_player->isValid())
         return nullptr;
     auto renderer = MpvFrameRenderer::create(m_player->core(), api, std::move(frameReady));
-    if (!renderer)
+    const QString kind = api == VideoFrameRenderer::Api::OpenGL ? QStringLiteral("opengl") : QStringLiteral("software");
+    // The render thread: the trail's line is written from the UI thread with the output switch below.
+    if (!renderer) {
+        QMetaObject::invokeMethod(
+            this, [this, kind] { log(QStringLiteral("renderer failed api=") + kind); }, Qt::QueuedConnection);
         return nullptr;
+    }
     // Called on the render thread: the switch to libmpv's own output is the UI thread's, once it runs again.
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            if (!m_disposed)
-                m_player->setStringAsync("vo", "libmpv");
+        [this, kind] {
+            log(QStringLiteral("renderer created api=") + kind);
+            if (m_disposed)
+                return;
+            // A render context freed before took libmpv's output down with it: through "null" it comes back.
+            if (std::exchange(m_rendered, true))
+                m_player->setStringAsync("vo", "null");
+            m_player->setStringAsync("vo", "libmpv");
+            // libmpv does not always decode a paused picture again for its new output; a seek where it stands
+            // does (the commands run in order).
+            m_player->commandAsync({"seek", "0", "relative+exact"});
         },
         Qt::QueuedConnection);
     return renderer;

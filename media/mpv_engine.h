@@ -75,6 +75,7 @@ private:
     qint64 m_furthestMs = 0;
     int m_healCount = 0;
     bool m_disposed = false;
+    bool m_rendered = false; // a renderer was made before
     int m_number = 0;
     TimerHandle m_healTimer;
     std::optional<QString> m_openError;

@@ -13,8 +13,9 @@ namespace {
 class FrameNode : public QSGNode {
 public:
     FrameNode(QQuickWindow* window, std::unique_ptr<VideoFrameRenderer> renderer, VideoFrameRenderer::Api api,
-              const QObject* engine)
+              const QObject* engine, std::shared_ptr<std::atomic<bool>> pending)
         : m_renderer(std::move(renderer))
+        , m_pending(std::move(pending))
         , m_api(api)
         , m_engine(engine)
         , m_background(window->createRectangleNode())
@@ -44,7 +45,10 @@ public:
         if (pixels.isEmpty() || !m_renderer)
             return;
         const bool resized = pixels != m_pixels;
-        if (!m_renderer->hasNewFrame() && !resized && m_frame->texture())
+        // Taken before drawing: a frame announced while this one draws asks for the next paint.
+        const bool announced = m_pending && m_pending->exchange(false);
+        const bool fresh = m_renderer->hasNewFrame();
+        if (!announced && !fresh && !resized && m_frame->texture())
             return;
         m_pixels = pixels;
         QSGTexture* texture = nullptr;
@@ -72,6 +76,7 @@ public:
 
 private:
     std::unique_ptr<VideoFrameRenderer> m_renderer;
+    std::shared_ptr<std::atomic<bool>> m_pending;
     VideoFrameRenderer::Api m_api;
     const QObject* m_engine;
     QSGRectangleNode* m_background;
@@ -84,6 +89,7 @@ private:
 
 void VideoSurface::Redraw::request()
 {
+    pending = true;
     std::lock_guard<std::mutex> hold(lock);
     if (item)
         QMetaObject::invokeMethod(item, &QQuickItem::update, Qt::QueuedConnection);
@@ -142,10 +148,11 @@ QSGNode* VideoSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         std::unique_ptr<VideoFrameRenderer> renderer;
         if (gl || api == QSGRendererInterface::Software)
             renderer = m_engine->createFrameRenderer(kind, [redraw = m_redraw] { redraw->request(); });
-        node = new FrameNode(window(), std::move(renderer), kind, m_engine.data());
+        node = new FrameNode(window(), std::move(renderer), kind, m_engine.data(),
+                             std::shared_ptr<std::atomic<bool>>(m_redraw, &m_redraw->pending));
     }
     if (!node)
-        node = new FrameNode(window(), nullptr, VideoFrameRenderer::Api::Software, nullptr);
+        node = new FrameNode(window(), nullptr, VideoFrameRenderer::Api::Software, nullptr, nullptr);
     node->update(window(), boundingRect());
     return node;
 }

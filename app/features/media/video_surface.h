@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -30,10 +31,13 @@ protected:
     void releaseResources() override;
 
 private:
-    // Lets libmpv's threads ask for a redraw of an item that may be gone by then.
+    // Lets libmpv's threads ask for a redraw of an item that may be gone by then. An announced frame stays
+    // pending until a paint draws: libmpv hands an undrawn frame over as its current one after about 200 ms, and
+    // then no longer reports it as new.
     struct Redraw {
         std::mutex lock;
         QQuickItem* item = nullptr;
+        std::atomic<bool> pending{false};
         void request();
     };
 

@@ -11,13 +11,17 @@ StoryPendingDao& StoryPendingDao::instance()
 QCoro::Task<QList<StoryPendingItem>> StoryPendingDao::query(QString where, QVariantList args)
 {
     const Database db = co_await StoryDao::instance().database();
-    const QList<QVariantMap> rows = co_await db.query(
-        QStringLiteral("SELECT * FROM story_pending ") + where + QStringLiteral(" ORDER BY id ASC"), args);
-    QList<StoryPendingItem> items;
-    items.reserve(rows.size());
-    for (const QVariantMap& row : rows)
-        items << StoryPendingItem::fromMap(row);
-    co_return items;
+    // The rows become items on the database worker: a restart with a thousand queued stories reads them twice, which
+    // the UI thread would feel.
+    std::function<StoryPendingItem(const DbRow&)> read = [](const DbRow& row) {
+        QVariantMap values;
+        for (int column = 0; column < row.columnCount(); ++column)
+            values.insert(row.columnName(column), row.value(column));
+        return StoryPendingItem::fromMap(values);
+    };
+    co_return co_await db.queryAs<StoryPendingItem>(QStringLiteral("SELECT * FROM story_pending ") + where +
+                                                        QStringLiteral(" ORDER BY id ASC"),
+                                                    args, std::move(read));
 }
 
 QCoro::Task<QList<StoryPendingItem>> StoryPendingDao::queryAll()

@@ -321,10 +321,97 @@ TEST_F(VideoEngineTest, VolumeLoopAndTrailLinesReachLibmpv)
     engine->dispose();
 }
 
+// A renderer whose frames the test hands over: libmpv's order of events without libmpv's timing.
+struct ScriptedFrames {
+    std::function<void()> frameReady;
+    QRgb colour = qRgb(0, 0, 0); // black until a frame exists
+    bool frameIsNew = false;
+    int renders = 0;
+};
+
+class ScriptedRenderer final : public VideoFrameRenderer {
+public:
+    explicit ScriptedRenderer(ScriptedFrames& frames)
+        : m_frames(frames)
+    {
+    }
+    bool hasNewFrame() override { return m_frames.frameIsNew; }
+    unsigned int renderOpenGL(QSize) override { return 0; }
+    bool renderSoftware(QImage& target) override
+    {
+        ++m_frames.renders;
+        m_frames.frameIsNew = false;
+        target.fill(QColor::fromRgb(m_frames.colour));
+        return true;
+    }
+
+private:
+    ScriptedFrames& m_frames;
+};
+
+class ScriptedEngine final : public VideoEngine {
+public:
+    explicit ScriptedEngine(ScriptedFrames& frames)
+        : m_frames(frames)
+    {
+    }
+    QCoro::Task<> initialize() override { co_return; }
+    void play() override {}
+    void pause() override {}
+    void togglePlay() override {}
+    void setVolume(double) override {}
+    void dispose() override {}
+    bool isPlaying() const override { return false; }
+    bool initialized() const override { return true; }
+    double aspectRatio() const override { return 1.0; }
+    QString playerProperty(const QString&) const override { return {}; }
+    std::unique_ptr<VideoFrameRenderer> createFrameRenderer(VideoFrameRenderer::Api api,
+                                                            std::function<void()> frameReady) override
+    {
+        if (api != VideoFrameRenderer::Api::Software)
+            return nullptr;
+        m_frames.frameReady = std::move(frameReady);
+        return std::make_unique<ScriptedRenderer>(m_frames);
+    }
+
+private:
+    ScriptedFrames& m_frames;
+};
+
+// A frame announced after the surface's first paint is drawn, also when libmpv no longer calls it new by the time
+// the surface paints (libmpv hands an undrawn frame over as its current one after about 200 ms).
+TEST(VideoSurfaceTest, AnAnnouncedFrameIsDrawnEvenWhenNoLongerNew)
+{
+    for (const bool stillNew : {true, false}) {
+        ScriptedFrames frames;
+        ScriptedEngine engine(frames);
+        QmlHarness harness(QSize(200, 200));
+        QQuickItem* surface =
+            harness.loadQml("import QtQuick\nimport Marlowfen\nVideoSurface { width: 200; height: 200 }",
+                            {{QStringLiteral("engine"), QVariant::fromValue<QObject*>(&engine)}});
+        ASSERT_NE(surface, nullptr);
+        // The first paint has nothing to show yet.
+        ASSERT_TRUE(waitUntil([&] { return frames.renders > 0 && frames.frameReady; }));
+        EXPECT_EQ(harness.grab().pixel(100, 100) & 0xFFFFFF, 0u);
+        const int before = frames.renders;
+
+        frames.colour = qRgb(200, 40, 40);
+        frames.frameIsNew = true;
+        frames.frameReady();
+        frames.frameIsNew = stillNew;
+        EXPECT_TRUE(waitUntil([&] { return (harness.grab().pixel(100, 100) & 0xFFFFFF) == 0xC82828u; }, 5000))
+            << "still new: " << stillNew;
+        EXPECT_GT(frames.renders, before);
+        // Nothing announced, nothing new: the surface keeps its frame and does not draw again.
+        const int drawn = frames.renders;
+        surface->update();
+        harness.grab();
+        EXPECT_EQ(frames.renders, drawn);
+    }
+}
+
 // Offscreen (software scene graph): the paused first frame of a portrait clip, fitted and centred between black bars.
-// Disabled: on a machine busy with other tests the paused first frame is sometimes never drawn (a frame announced
-// before the surface's renderer exists is lost); it passes when run alone. To be fixed in the surface, then enabled.
-TEST_F(VideoEngineTest, DISABLED_SurfaceShowsTheFrameFittedOnBlack)
+TEST_F(VideoEngineTest, SurfaceShowsTheFrameFittedOnBlack)
 {
     if (!MediaFixtures::ffmpegInstalled())
         return missingPeer("ffmpeg");
@@ -349,7 +436,7 @@ TEST_F(VideoEngineTest, DISABLED_SurfaceShowsTheFrameFittedOnBlack)
         },
         60'000);
     harness.grabTo(QStringLiteral("video_surface_portrait"));
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown) << messages().join(QLatin1Char('\n')).toStdString();
     // 270x480 fitted into 400x400 is 225 wide: black from the edges to about 87 and from about 313.
     for (const int x : {2, 80, 320, 397})
         EXPECT_EQ(shot.pixel(x, 200) & 0xFFFFFF, 0u) << x;
