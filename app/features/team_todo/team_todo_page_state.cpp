@@ -202,29 +202,11 @@ QCoro::Task<> TeamTodoPageState::loadContacts()
 QCoro::Task<> TeamTodoPageState::preloadUsers(QList<TTDTeam> teams)
 {
     QStringList names;
-    const auto note = [&names](const QString& name) {
-        if (!name.isEmpty() && !names.contains(name))
-            names << name;
-    };
-    for (const TTDTeam& team : teams) {
-        note(team.editUser);
-        note(team.createUser);
-        for (const QString& piece : team.shareUser.split(QLatin1Char(',')))
-            note(piece);
-    }
-    names.removeAll(AppPrefs::username());
-    if (names.isEmpty() || !m_services.userOf)
-        co_return;
-    for (const QString& name : names) {
-        try {
-            co_await guarded(this, m_services.userOf(name));
-        } catch (const OwnerGone&) {
-            co_return;
-        } catch (...) {
-            // A member that cannot be found keeps the user name.
-        }
-    }
-    m_rows.redraw();
+    for (const TTDTeam& team : teams)
+        names << team.editUser << team.createUser << team.shareUser.split(QLatin1Char(','));
+    const bool asked = co_await TeamTodoNames::preloadUsers(this, std::move(names), m_services.userOf);
+    if (asked)
+        m_rows.redraw();
 }
 
 void TeamTodoPageState::refreshAll() { spawn(runRefreshAll(), QStringLiteral("[TTD] refresh")); }
