@@ -145,7 +145,10 @@ void TeamTodoPageState::start()
     });
     if (TeamTodoController* c = controller()) {
         m_rows.setController(c);
-        connect(c, &TeamTodoController::changed, this, &TeamTodoPageState::sync);
+        connect(c, &TeamTodoController::changed, this, [this] {
+            sync();
+            loadMissing();
+        });
         connect(c, &TeamTodoController::syncNotices, this, &TeamTodoPageState::toastRequested);
     }
     sync();
@@ -154,19 +157,25 @@ void TeamTodoPageState::start()
 
 void TeamTodoPageState::sync() { emit listChanged(); }
 
+void TeamTodoPageState::loadMissing()
+{
+    TeamTodoController* c = controller();
+    if (!c)
+        return;
+    // Once each: a team shared later gets its todos too, and a failing fetch is not retried on every change.
+    for (const TTDTeam& team : c->teams()) {
+        if (!c->hasFetchedTodos(team.teamId) && !m_askedTodos.contains(team.teamId)) {
+            m_askedTodos.insert(team.teamId);
+            c->requestTodos(team.teamId);
+        }
+    }
+}
+
 QCoro::Task<> TeamTodoPageState::runStart()
 {
     TeamTodoController* c = controller();
     if (!c)
         co_return;
-    const auto loadMissing = [this] {
-        if (TeamTodoController* held = controller()) {
-            for (const TTDTeam& team : held->teams()) {
-                if (!held->hasFetchedTodos(team.teamId))
-                    held->requestTodos(team.teamId);
-            }
-        }
-    };
     if (!c->teams().isEmpty() || c->loading()) {
         loadMissing();
         spawn(loadContacts(), QStringLiteral("[TTD] contacts"));
