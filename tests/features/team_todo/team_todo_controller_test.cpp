@@ -128,8 +128,8 @@ TEST_F(TeamTodoControllerTest, BadCachesAreNoCache)
 TEST_F(TeamTodoControllerTest, TodosLoadFromCacheThenServerAndMarkRead)
 {
     const qint64 team = model.addTeam("Home", "me");
-    model.addTodo(team, "banana", "me");
-    model.addTodo(team, "10 eggs", "me");
+    model.addTodo(team, "banana", "bob"); // not seen by "me": the server answers read 0
+    model.addTodo(team, "10 eggs", "bob");
     TTDTodo cached;
     cached.todoId = 1;
     cached.teamId = team;
