@@ -190,8 +190,14 @@ StandinReply StandinTeamTodoModel::post(const QString& type, const json& p)
             m_clearedTeams.insert({field(p, "username"), id});
         if (type == u"SetTodoReaded")
             m_clearedTodos.insert({field(p, "username"), id});
-        if ((type == u"OpenTodo" || type == u"CloseTodo") && m_todos.contains(id))
-            m_todos[id].openUser = type == u"OpenTodo" ? field(p, "username") : QString();
+        if ((type == u"OpenTodo" || type == u"CloseTodo") && m_todos.contains(id)) {
+            // Openers in order: the first holds the todo; a close lets the next one hold it.
+            QStringList openers = pieces(m_todos[id].openUser);
+            openers.removeAll(field(p, "username"));
+            if (type == u"OpenTodo")
+                openers << field(p, "username");
+            m_todos[id].openUser = openers.join(u',');
+        }
         if (type == u"OpenTodo")
             m_readTodos.insert({field(p, "username"), id});
         // Who holds a todo open travels to the sharing members as a todo push of its own.

@@ -43,7 +43,7 @@ public:
         qint64 state = 0;
         qint64 createTime = 0;
         qint64 editTime = 0;
-        QString openUser; // who holds it open: OpenTodo sets it, CloseTodo clears it
+        QString openUser; // who has it open, joined by ",": OpenTodo appends, CloseTodo removes; the first holds it
     };
     // One push as the server sends it.
     struct Push {

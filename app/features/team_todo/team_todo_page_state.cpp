@@ -162,13 +162,18 @@ void TeamTodoPageState::loadMissing()
     TeamTodoController* c = controller();
     if (!c)
         return;
-    // Once each: a team shared later gets its todos too, and a failing fetch is not retried on every change.
+    // Once each: a team shared later gets its todos and its members' names too, and a failing fetch is not
+    // retried on every change.
+    QList<TTDTeam> later;
     for (const TTDTeam& team : c->teams()) {
         if (!c->hasFetchedTodos(team.teamId) && !m_askedTodos.contains(team.teamId)) {
             m_askedTodos.insert(team.teamId);
+            later << team;
             c->requestTodos(team.teamId);
         }
     }
+    if (!later.isEmpty())
+        spawn(preloadUsers(later), QStringLiteral("[TTD] users"));
 }
 
 QCoro::Task<> TeamTodoPageState::runStart()

@@ -195,6 +195,7 @@ TEST_F(TeamTodoPagesTest, ATeamSharedWhileTheListShowsComesWithItsTodosAndTheOth
         << subtitleOf("Errands").toStdString();
     EXPECT_TRUE(controller->hasFetchedTodos(errands));
     EXPECT_TRUE(controller->hasFetchedTodos(home));
+    EXPECT_TRUE(lookedUp.contains("bob")) << "the names of a team shared later are asked for too";
     EXPECT_TRUE(subtitleOf("Home").startsWith("Update by Me "));
 }
 
