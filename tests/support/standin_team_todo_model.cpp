@@ -42,6 +42,7 @@ qint64 StandinTeamTodoModel::addTodo(qint64 teamId, const QString& content, cons
 {
     Todo todo{m_nextId++, teamId, creator, content, creator, 0, m_nowMs, m_nowMs, {}};
     m_todos.insert(todo.todoId, todo);
+    m_readTodos.insert({creator, todo.todoId});
     return todo.todoId;
 }
 
@@ -97,7 +98,7 @@ json StandinTeamTodoModel::todoRecord(const Todo& todo, const QString& username)
                 {"open_user", todo.openUser.toStdString()},
                 {"edit_user", todo.editUser.toStdString()},
                 {"flag", 0},
-                {"read", 0},
+                {"read", m_readTodos.count({username, todo.todoId}) ? 1 : 0},
                 {"checked", false},
                 {"state", todo.state},
                 {"token", todo.createTime},
@@ -189,8 +190,31 @@ StandinReply StandinTeamTodoModel::post(const QString& type, const json& p)
             m_clearedTeams.insert({field(p, "username"), id});
         if (type == u"SetTodoReaded")
             m_clearedTodos.insert({field(p, "username"), id});
-        if ((type == u"OpenTodo" || type == u"CloseTodo") && m_todos.contains(id))
-            m_todos[id].openUser = type == u"OpenTodo" ? field(p, "username") : QString();
+        if ((type == u"OpenTodo" || type == u"CloseTodo") && m_todos.contains(id)) {
+            // Openers in order: the first holds the todo; a close lets the next one hold it.
+            QStringList openers = pieces(m_todos[id].openUser);
+            openers.removeAll(field(p, "username"));
+            if (type == u"OpenTodo")
+                openers << field(p, "username");
+            m_todos[id].openUser = openers.join(u',');
+        }
+        if (type == u"OpenTodo")
+            m_readTodos.insert({field(p, "username"), id});
+        // Who holds a todo open travels to the sharing members as a todo push of its own.
+        if ((type == u"OpenTodo" || type == u"CloseTodo") && m_todos.contains(id) &&
+            m_teams.contains(m_todos[id].teamId)) {
+            json map = todoRecord(m_todos[id], {});
+            map.erase("username");
+            map["ActionType"] = type.toStdString();
+            map["Sender"] = field(p, "username").toStdString();
+            send(membersOf(m_teams.value(m_todos[id].teamId)), QStringLiteral("TTD_Todo"), map);
+        }
+        if (type == u"OpenTeam") {
+            for (const Todo& todo : m_todos) {
+                if (todo.teamId == id)
+                    m_readTodos.insert({field(p, "username"), todo.todoId});
+            }
+        }
         return answer(json{{"result", "true"}});
     }
     if (type == u"AddTeam" || type == u"EditTeam" || type == u"DelTeam") {
@@ -253,6 +277,8 @@ StandinReply StandinTeamTodoModel::post(const QString& type, const json& p)
         todo.editTime = m_nowMs;
         todo.state = type == u"DelTodo" ? 3 : type == u"FinishTodo" ? 1 : todo.state;
         m_todos.insert(todo.todoId, todo);
+        std::erase_if(m_readTodos, [&](const auto& read) { return read.second == todo.todoId; });
+        m_readTodos.insert({sender, todo.todoId});
         json map = todoRecord(todo, {});
         map.erase("username");
         map["ActionType"] = type.toStdString();

@@ -17,7 +17,10 @@ struct StandinRequest;
 
 // A stateful stand-in of the server's `teamtodo` servlet, served by a StandinServer: teams with their shares,
 // todo items with server ids, the member action posts, and after every change a push ("TTD_Team" or "TTD_Todo")
-// to every member who shares the team, the sender included, through `push`. Times are the model's clock (nowMs).
+// to every member who shares the team, the sender included, through `push` (OpenTodo and CloseTodo too, with
+// the todo's open_user). Times are the model's clock (nowMs).
+// A member's todo answers carry read 1 for what that member has seen (edited, opened, or opened the team of) since
+// its last change; pushes, one record for all, carry read 0.
 class StandinTeamTodoModel {
 public:
     struct Team {
@@ -40,7 +43,7 @@ public:
         qint64 state = 0;
         qint64 createTime = 0;
         qint64 editTime = 0;
-        QString openUser; // who holds it open: OpenTodo sets it, CloseTodo clears it
+        QString openUser; // who has it open, joined by ",": OpenTodo appends, CloseTodo removes; the first holds it
     };
     // One push as the server sends it.
     struct Push {
@@ -94,6 +97,8 @@ private:
     QMap<QString, QStringList> m_rooms;
     std::set<std::pair<QString, qint64>> m_clearedTeams; // member, team id
     std::set<std::pair<QString, qint64>> m_clearedTodos; // member, todo id
+    // Who has seen a todo as it stands: its last editor, and members who opened it or its team since.
+    std::set<std::pair<QString, qint64>> m_readTodos; // member, todo id
     qint64 m_nextId = 100;
     qint64 m_nowMs = 1'714'700'000'000;
     Refuse m_refuse = Refuse::No;

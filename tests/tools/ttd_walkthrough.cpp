@@ -5,6 +5,8 @@
 //   ttd_walkthrough share --dir D             bob makes the team "Errands" with a todo and shares it with alice
 //   ttd_walkthrough add --dir D --text T      bob adds a todo to "Errands"
 //   ttd_walkthrough edit --dir D --old O --text T   bob changes the todo whose text is O
+//   ttd_walkthrough open --dir D --old O      bob opens the todo whose text is O in his editor and leaves it open
+//   ttd_walkthrough close --dir D --old O     bob closes it again
 //   ttd_walkthrough show --dir D              bob's teams and todos, with who holds each todo open
 
 #include "core/storage/database_factory.h"
@@ -94,7 +96,7 @@ int run(const QCommandLineParser& args)
             runTask(bob.addTodo(team->teamId, QStringLiteral("post the letters")));
             runVoidTask(bob.shareTeamUsers(errands(bob).value_or(*team), QStringLiteral("alice,bob")));
             say(QStringLiteral("bob shared %1 with alice").arg(kTeam));
-        } else if (action == u"add" || action == u"edit") {
+        } else if (action == u"add" || action == u"edit" || action == u"open" || action == u"close") {
             const std::optional<TTDTeam> team = errands(bob);
             if (!team)
                 throw std::runtime_error("bob has no team Errands");
@@ -106,7 +108,12 @@ int run(const QCommandLineParser& args)
                 bool found = false;
                 for (const TTDTodo& todo : bob.todosOf(team->teamId)) {
                     if (todo.content == args.value(QStringLiteral("old"))) {
-                        runVoidTask(bob.editTodo(team->teamId, todo, text));
+                        if (action == u"edit")
+                            runVoidTask(bob.editTodo(team->teamId, todo, text));
+                        else if (action == u"open")
+                            runVoidTask(bob.openTodo(team->teamId, todo));
+                        else
+                            runVoidTask(bob.closeTodo(todo));
                         found = true;
                         break;
                     }
@@ -114,7 +121,7 @@ int run(const QCommandLineParser& args)
                 if (!found)
                     throw std::runtime_error("no such todo");
             }
-            say(QStringLiteral("bob %1: %2").arg(action, text));
+            say(QStringLiteral("bob %1: %2").arg(action, text.isEmpty() ? args.value(QStringLiteral("old")) : text));
         } else if (action != u"show") {
             say(QStringLiteral("unknown action: ") + action);
             status = 2;
@@ -136,7 +143,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
-    args.addPositionalArgument(QStringLiteral("action"), QStringLiteral("share, add, edit or show"));
+    args.addPositionalArgument(QStringLiteral("action"), QStringLiteral("share, add, edit, open, close or show"));
     args.addOptions(
         {{QStringLiteral("dir"), QStringLiteral("working folder"), QStringLiteral("dir")},
          {QStringLiteral("text"), QStringLiteral("the todo's text"), QStringLiteral("text")},

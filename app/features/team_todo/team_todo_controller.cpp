@@ -319,6 +319,16 @@ void TeamTodoController::dropAllTodos()
     }
 }
 
+QList<qint64> TeamTodoController::heldTodoTeams() const
+{
+    QList<qint64> ids;
+    for (const auto& [teamId, state] : m_todos) {
+        if (state.todos)
+            ids << teamId;
+    }
+    return ids;
+}
+
 void TeamTodoController::replaceTeams(qint64 teamId, const TTDTeam& team)
 {
     QList<TTDTeam> teams = m_teams;
@@ -424,7 +434,8 @@ QCoro::Task<> TeamTodoController::openTeam(qint64 teamId)
 
 QCoro::Task<TTDTodo> TeamTodoController::addTodo(qint64 teamId, QString content)
 {
-    const TTDTodo added = co_await inSession(TeamTodoApi::instance().addTodo(teamId, content));
+    // The record goes to the server unread (read 0); the member's own copy is read, as the member wrote it.
+    const TTDTodo added = (co_await inSession(TeamTodoApi::instance().addTodo(teamId, content))).copyWith({.read = 1});
     // A push of the same todo may have come first: it is replaced, not doubled.
     QList<TTDTodo> todos = todosOf(teamId);
     const auto same = std::find_if(todos.begin(), todos.end(), [&](const TTDTodo& held) {
@@ -441,7 +452,7 @@ QCoro::Task<TTDTodo> TeamTodoController::addTodo(qint64 teamId, QString content)
 
 QCoro::Task<> TeamTodoController::editTodo(qint64 teamId, TTDTodo todo, QString content)
 {
-    const TTDTodo changed = co_await inSession(TeamTodoApi::instance().editTodo(todo, content));
+    const TTDTodo changed = (co_await inSession(TeamTodoApi::instance().editTodo(todo, content))).copyWith({.read = 1});
     if (!hasLoadedTodos(teamId))
         co_return;
     QList<TTDTodo> todos = todosOf(teamId);
@@ -469,7 +480,7 @@ QCoro::Task<> TeamTodoController::deleteTodo(qint64 teamId, TTDTodo todo)
 
 QCoro::Task<> TeamTodoController::finishTodo(qint64 teamId, TTDTodo todo)
 {
-    const TTDTodo finished = co_await inSession(TeamTodoApi::instance().finishTodo(todo));
+    const TTDTodo finished = (co_await inSession(TeamTodoApi::instance().finishTodo(todo))).copyWith({.read = 1});
     if (!hasLoadedTodos(teamId))
         co_return;
     QList<TTDTodo> todos = todosOf(teamId);

@@ -122,6 +122,8 @@ private:
     void holdTodos(qint64 teamId, QList<TTDTodo> todos);
     void dropTodos(qint64 teamId);
     void dropAllTodos();
+    // The teams a todo list is held for.
+    QList<qint64> heldTodoTeams() const;
     void replaceTeams(qint64 teamId, const TTDTeam& team);
     void upsertTeam(const TTDTeam& team);
     void removeTeam(qint64 teamId);

@@ -74,20 +74,21 @@ void TeamTodoController::handleTodoPush(const QString& jsonStr)
     QList<TTDTodo> todos = todosOf(head.teamId);
 
     if (head.action == u"DelTodo") {
-        if (!fromOther) {
-            todos.removeIf([todoId](const TTDTodo& held) { return held.todoId == todoId; });
-        } else {
-            for (TTDTodo& held : todos) {
-                if (held.todoId == todoId)
-                    held = held.copyWith({.state = 3});
-            }
-            emitNotice(head.sender, AppStrings::ttdDelOneTodo());
+        // Also the member's own: the server keeps a deleted todo until the member clears it, as deleteTodo does.
+        for (TTDTodo& held : todos) {
+            if (held.todoId == todoId)
+                held = held.copyWith({.state = 3});
         }
+        if (fromOther)
+            emitNotice(head.sender, AppStrings::ttdDelOneTodo());
     } else {
         TTDTodo todo = TTDTodo::fromJson(head.map);
         if (todo.username.isEmpty())
             todo.username = me;
-        if (fromOther && head.action == u"EditTodo")
+        // The server's record carries no read mark of this member: the member has seen an own change.
+        if (!fromOther)
+            todo.read = 1;
+        else if (head.action == u"EditTodo")
             todo.read = 0;
         if (fromOther) {
             if (head.action == u"AddTodo")
@@ -117,16 +118,13 @@ void TeamTodoController::handleTeamPush(const QString& jsonStr)
     const bool fromOther = head.sender != me;
 
     if (head.action == u"DelTeam") {
-        if (!fromOther) {
-            removeTeam(head.teamId);
-        } else {
-            QList<TTDTeam> teams = m_teams;
-            for (TTDTeam& held : teams) {
-                if (held.teamId == head.teamId)
-                    held = held.copyWith({.state = 3});
-            }
-            m_teams = teams;
+        // Also the member's own: the team stays listed as deleted until cleared, as deleteTeam leaves it.
+        QList<TTDTeam> teams = m_teams;
+        for (TTDTeam& held : teams) {
+            if (held.teamId == head.teamId)
+                held = held.copyWith({.state = 3});
         }
+        m_teams = teams;
     } else if (head.action == u"EditShareUser" || head.action == u"EditShareGroup") {
         spawn(handleShareGroupPush(head.teamId, TTDTeam::fromJson(head.map)), QStringLiteral("[TeamTodo] share push"));
     } else {
@@ -162,8 +160,13 @@ QCoro::Task<> TeamTodoController::handleShareGroupPush(qint64 teamId, TTDTeam te
     }
     if (keep) {
         upsertTeam(team);
+        // The lists dropped are fetched again at once (the cache stands in meanwhile), else every team would
+        // show no todos until the member refreshes.
+        const QList<qint64> held = heldTodoTeams();
         dropAllTodos();
         spawn(loadTeams(), QStringLiteral("[TeamTodo] load teams"));
+        for (const qint64 heldTeam : held)
+            requestTodos(heldTeam);
     } else {
         removeTeam(teamId);
     }

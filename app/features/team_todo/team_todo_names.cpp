@@ -1,6 +1,7 @@
 #include "features/team_todo/team_todo_names.h"
 
 #include "core/storage/app_prefs.h"
+#include "core/utils/async.h"
 
 TeamTodoNames::TeamTodoNames(CachedNickname cachedNickname)
     : m_cachedNickname(std::move(cachedNickname))
@@ -46,4 +47,26 @@ QString TeamTodoNames::truncate15(const QString& text)
         return cleaned;
     const qsizetype cut = cleaned.at(14).isHighSurrogate() ? 14 : 15;
     return cleaned.left(cut);
+}
+
+QCoro::Task<bool> TeamTodoNames::preloadUsers(QObject* owner, QStringList usernames, UserOf userOf)
+{
+    QStringList names;
+    for (const QString& name : usernames) {
+        if (!name.isEmpty() && !names.contains(name))
+            names << name;
+    }
+    names.removeAll(AppPrefs::username());
+    if (names.isEmpty() || !userOf)
+        co_return false;
+    for (const QString& name : names) {
+        try {
+            co_await guarded(owner, userOf(name));
+        } catch (const OwnerGone&) {
+            co_return false;
+        } catch (...) {
+            // A member that cannot be found keeps the user name.
+        }
+    }
+    co_return true;
 }

@@ -145,7 +145,10 @@ void TeamTodoPageState::start()
     });
     if (TeamTodoController* c = controller()) {
         m_rows.setController(c);
-        connect(c, &TeamTodoController::changed, this, &TeamTodoPageState::sync);
+        connect(c, &TeamTodoController::changed, this, [this] {
+            sync();
+            loadMissing();
+        });
         connect(c, &TeamTodoController::syncNotices, this, &TeamTodoPageState::toastRequested);
     }
     sync();
@@ -154,19 +157,30 @@ void TeamTodoPageState::start()
 
 void TeamTodoPageState::sync() { emit listChanged(); }
 
+void TeamTodoPageState::loadMissing()
+{
+    TeamTodoController* c = controller();
+    if (!c)
+        return;
+    // Once each: a team shared later gets its todos and its members' names too, and a failing fetch is not
+    // retried on every change.
+    QList<TTDTeam> later;
+    for (const TTDTeam& team : c->teams()) {
+        if (!c->hasFetchedTodos(team.teamId) && !m_askedTodos.contains(team.teamId)) {
+            m_askedTodos.insert(team.teamId);
+            later << team;
+            c->requestTodos(team.teamId);
+        }
+    }
+    if (!later.isEmpty())
+        spawn(preloadUsers(later), QStringLiteral("[TTD] users"));
+}
+
 QCoro::Task<> TeamTodoPageState::runStart()
 {
     TeamTodoController* c = controller();
     if (!c)
         co_return;
-    const auto loadMissing = [this] {
-        if (TeamTodoController* held = controller()) {
-            for (const TTDTeam& team : held->teams()) {
-                if (!held->hasFetchedTodos(team.teamId))
-                    held->requestTodos(team.teamId);
-            }
-        }
-    };
     if (!c->teams().isEmpty() || c->loading()) {
         loadMissing();
         spawn(loadContacts(), QStringLiteral("[TTD] contacts"));
@@ -202,29 +216,11 @@ QCoro::Task<> TeamTodoPageState::loadContacts()
 QCoro::Task<> TeamTodoPageState::preloadUsers(QList<TTDTeam> teams)
 {
     QStringList names;
-    const auto note = [&names](const QString& name) {
-        if (!name.isEmpty() && !names.contains(name))
-            names << name;
-    };
-    for (const TTDTeam& team : teams) {
-        note(team.editUser);
-        note(team.createUser);
-        for (const QString& piece : team.shareUser.split(QLatin1Char(',')))
-            note(piece);
-    }
-    names.removeAll(AppPrefs::username());
-    if (names.isEmpty() || !m_services.userOf)
-        co_return;
-    for (const QString& name : names) {
-        try {
-            co_await guarded(this, m_services.userOf(name));
-        } catch (const OwnerGone&) {
-            co_return;
-        } catch (...) {
-            // A member that cannot be found keeps the user name.
-        }
-    }
-    m_rows.redraw();
+    for (const TTDTeam& team : teams)
+        names << team.editUser << team.createUser << team.shareUser.split(QLatin1Char(','));
+    const bool asked = co_await TeamTodoNames::preloadUsers(this, std::move(names), m_services.userOf);
+    if (asked)
+        m_rows.redraw();
 }
 
 void TeamTodoPageState::refreshAll() { spawn(runRefreshAll(), QStringLiteral("[TTD] refresh")); }

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QQmlParserStatus>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -125,6 +126,8 @@ private:
     TeamTodoController* controller() const;
     std::optional<TTDTeam> teamAt(int row) const;
     void sync();
+    // Fetches the todos of the teams shown that have none fetched, each team once (refreshAll fetches all).
+    void loadMissing();
     void setEditMode(bool on);
     void ask(Pending kind, const TTDTeam& team);
     void askConfirm(Pending kind, const TTDTeam& team);
@@ -144,4 +147,5 @@ private:
     std::optional<TTDTeam> m_pendingTeam;
     QStringList m_offered; // the entries of the open share dialog
     bool m_started = false;
+    QSet<qint64> m_askedTodos;
 };

@@ -191,29 +191,11 @@ QCoro::Task<> TeamTodoTodoPageState::loadFriends()
 QCoro::Task<> TeamTodoTodoPageState::preloadUsers(QList<TTDTodo> todos)
 {
     QStringList names;
-    const auto note = [&names](const QString& name) {
-        if (!name.isEmpty() && !names.contains(name))
-            names << name;
-    };
-    for (const TTDTodo& todo : todos) {
-        note(todo.editUser);
-        note(todo.createUser);
-        for (const QString& piece : todo.openUser.split(QLatin1Char(',')))
-            note(piece);
-    }
-    names.removeAll(AppPrefs::username());
-    if (names.isEmpty() || !m_services.userOf)
-        co_return;
-    for (const QString& name : names) {
-        try {
-            co_await guarded(this, m_services.userOf(name));
-        } catch (const OwnerGone&) {
-            co_return;
-        } catch (...) {
-            // A member that cannot be found keeps the user name.
-        }
-    }
-    m_rows.redraw();
+    for (const TTDTodo& todo : todos)
+        names << todo.editUser << todo.createUser << todo.openUser.split(QLatin1Char(','));
+    const bool asked = co_await TeamTodoNames::preloadUsers(this, std::move(names), m_services.userOf);
+    if (asked)
+        m_rows.redraw();
 }
 
 void TeamTodoTodoPageState::refresh() { spawn(runRefresh(), QStringLiteral("[TeamTodo] refresh")); }

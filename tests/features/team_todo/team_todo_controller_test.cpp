@@ -128,8 +128,8 @@ TEST_F(TeamTodoControllerTest, BadCachesAreNoCache)
 TEST_F(TeamTodoControllerTest, TodosLoadFromCacheThenServerAndMarkRead)
 {
     const qint64 team = model.addTeam("Home", "me");
-    model.addTodo(team, "banana", "me");
-    model.addTodo(team, "10 eggs", "me");
+    model.addTodo(team, "banana", "bob"); // not seen by "me": the server answers read 0
+    model.addTodo(team, "10 eggs", "bob");
     TTDTodo cached;
     cached.todoId = 1;
     cached.teamId = team;
@@ -308,10 +308,39 @@ TEST_F(TeamTodoControllerTest, TheOwnPushBeforeTheAnswerLeavesOneEntry)
     ASSERT_TRUE(runTask(controller->addTodo(added.teamId, "eggs")));
     EXPECT_EQ(contents(team), QStringList{"milk"});
     EXPECT_EQ(contents(added.teamId), QStringList{"eggs"});
+    ASSERT_TRUE(runVoidTask(controller->editTodo(team, controller->todosOf(team)[0], "oat milk")));
+    EXPECT_EQ(contents(team), QStringList{"oat milk"});
+    EXPECT_FALSE(controller->todoNotRead(team)) << "the own push's record has read 0; the member has seen it";
     ASSERT_TRUE(runVoidTask(controller->deleteTodo(team, controller->todosOf(team)[0])));
-    EXPECT_TRUE(controller->todosOf(team).isEmpty()) << "the own delete push removed it; the answer finds nothing";
+    ASSERT_EQ(controller->todosOf(team).size(), 1) << "deleted, listed until cleared, as the server keeps it";
+    EXPECT_EQ(controller->todosOf(team)[0].state, 3);
+    ASSERT_TRUE(runVoidTask(controller->deleteTeam(added)));
+    EXPECT_EQ(teamNames(), (QStringList{"zzz", "a"}));
+    EXPECT_EQ(controller->teams()[0].state, 3);
     settle();
     EXPECT_TRUE(notices.isEmpty()) << "the member's own changes tell nothing";
+}
+
+TEST_F(TeamTodoControllerTest, A50000CharacterTodoTravelsWhole)
+{
+    QString content;
+    for (int i = 0; content.size() < 50'000; ++i)
+        content += QStringLiteral("line %1 中文\n").arg(i);
+    content.truncate(50'000);
+    const qint64 team = model.addTeam("Home", "me");
+    loadTodos(team);
+    ASSERT_TRUE(runTask(controller->addTodo(team, content)));
+    ASSERT_EQ(model.todosOf(team).size(), 1);
+    EXPECT_EQ(model.todosOf(team)[0].content, content) << "sent whole";
+    EXPECT_EQ(contents(team), QStringList{content}) << "the own push carried it back with its line feeds";
+
+    loadTodos(team);
+    EXPECT_EQ(contents(team), QStringList{content}) << "fetched";
+    renewController();
+    model.setUnavailable(true);
+    loadTodos(team);
+    EXPECT_TRUE(controller->todosUsingCacheOf(team));
+    EXPECT_EQ(contents(team), QStringList{content}) << "from the cache";
 }
 
 TEST_F(TeamTodoControllerTest, ALogOutDuringAFetchOrAnOperationDropsEverything)

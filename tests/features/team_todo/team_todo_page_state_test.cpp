@@ -163,6 +163,42 @@ TEST_F(TeamTodoPagesTest, TheTeamListLoadsTeamsTodosAndNamesAtStart)
     EXPECT_TRUE(model.actions.contains(QStringLiteral("OpenTeam:%1").arg(home)));
 }
 
+TEST_F(TeamTodoPagesTest, ATeamSharedWhileTheListShowsComesWithItsTodosAndTheOthersKeepTheirs)
+{
+    const qint64 home = model.addTeam("Home", "me");
+    model.addTodo(home, "milk", "me");
+    auto page = teamPage();
+    ASSERT_TRUE(waitUntil([&] { return controller->hasFetchedTodos(home); }));
+    TeamListModel* rows = page->rows();
+    const auto subtitleOf = [&](const char* name) {
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            if (rows->data(rows->index(row), TeamListModel::TeamNameRole).toString() == name)
+                return rows->data(rows->index(row), TeamListModel::SubtitleRole).toString();
+        }
+        return QStringLiteral("(no row)");
+    };
+    ASSERT_TRUE(subtitleOf("Home").startsWith("Update by Me ")) << subtitleOf("Home").toStdString();
+
+    // bob shares a team of his with "me"; its push drops every held todo list.
+    const qint64 errands = model.addTeam("Errands", "bob", "me,bob");
+    model.addTodo(errands, "post the letters", "bob");
+    xmpp.push("TTD_Team", payload(json{{"ActionType", "EditShareUser"},
+                                       {"Sender", "bob"},
+                                       {"team_id", std::to_string(errands)},
+                                       {"team_name", "Errands"},
+                                       {"create_user", "bob"},
+                                       {"share_user", "me,bob"},
+                                       {"state", "0"}}));
+    settle();
+    EXPECT_TRUE(subtitleOf("Home").startsWith("Update by Me ")) << "restored at once, not \"No todo\"";
+    ASSERT_TRUE(waitUntil([&] { return subtitleOf("Errands").startsWith("Update by "); }))
+        << subtitleOf("Errands").toStdString();
+    EXPECT_TRUE(controller->hasFetchedTodos(errands));
+    EXPECT_TRUE(controller->hasFetchedTodos(home));
+    EXPECT_TRUE(lookedUp.contains("bob")) << "the names of a team shared later are asked for too";
+    EXPECT_TRUE(subtitleOf("Home").startsWith("Update by Me "));
+}
+
 TEST_F(TeamTodoPagesTest, NoTeamsShowTheEmptyTextOrTheError)
 {
     auto page = teamPage();

@@ -21,7 +21,7 @@ json todoPush(const char* action, const char* sender, qint64 todoId, const QStri
                 {"team_id", std::to_string(kTeam)},
                 {"todo_id", std::to_string(todoId)},
                 {"content", content.toStdString()},
-                {"read", "1"},
+                {"read", "0"}, // the server's record knows no member's read mark
                 {"state", "0"}};
 }
 
@@ -57,10 +57,17 @@ TEST_F(TeamTodoPushTest, TodoPushesFromSelfAndFromOthers)
         qint64 stateOf1 = 0;  // state of todo 1 afterwards (-9: gone)
         qint64 readOf1 = 1;   // read mark of todo 1 afterwards
         QString notice;       // "" for none
+        qint64 readOf3 = -9;  // read mark of todo 3 afterwards (-9: not held)
     };
     const std::vector<Case> cases{
-        {"add by another", todoPush("AddTodo", "bob", 3, "bread"), {"bread", "milk", "tea"}, 0, 1, "bob  add a todo"},
-        {"add by me", todoPush("AddTodo", "me", 3, "bread"), {"bread", "milk", "tea"}, 0, 1, ""},
+        {"add by another",
+         todoPush("AddTodo", "bob", 3, "bread"),
+         {"bread", "milk", "tea"},
+         0,
+         1,
+         "bob  add a todo",
+         0},
+        {"add by me", todoPush("AddTodo", "me", 3, "bread"), {"bread", "milk", "tea"}, 0, 1, "", 1},
         {"edit by another", todoPush("EditTodo", "bob", 1, "oat milk"), {"oat milk", "tea"}, 0, 0, "bob  edit a todo"},
         {"edit by me", todoPush("EditTodo", "me", 1, "oat milk"), {"oat milk", "tea"}, 0, 1, ""},
         {"finish by another",
@@ -71,18 +78,29 @@ TEST_F(TeamTodoPushTest, TodoPushesFromSelfAndFromOthers)
          }(),
          {"milk", "tea"},
          1,
-         1,
+         0,
          "bob  mark complete a todo"},
+        {"finish by me",
+         [] {
+             json p = todoPush("FinishTodo", "me", 1, "milk");
+             p["state"] = "1";
+             return p;
+         }(),
+         {"milk", "tea"},
+         1,
+         1,
+         ""},
         {"delete by another", todoPush("DelTodo", "bob", 1), {"milk", "tea"}, 3, 1, "bob  delete a todo"},
-        {"delete by me", todoPush("DelTodo", "me", 1), {"tea"}, -9, 1, ""},
+        // Kept until cleared, as the server keeps it and deleteTodo leaves it.
+        {"delete by me", todoPush("DelTodo", "me", 1), {"milk", "tea"}, 3, 1, ""},
         {"delete of an unknown todo by another",
          todoPush("DelTodo", "bob", 77),
          {"milk", "tea"},
          0,
          1,
          "bob  delete a todo"},
-        {"another action", todoPush("OpenTodo", "bob", 1, "milk"), {"milk", "tea"}, 0, 1, ""},
-        {"line feeds", todoPush("AddTodo", "me", 3, "a\nb"), {"a\nb", "milk", "tea"}, 0, 1, ""},
+        {"another action", todoPush("OpenTodo", "bob", 1, "milk"), {"milk", "tea"}, 0, 0, ""},
+        {"line feeds", todoPush("AddTodo", "me", 3, "a\nb"), {"a\nb", "milk", "tea"}, 0, 1, "", 1},
     };
     for (const Case& c : cases) {
         renewController();
@@ -100,6 +118,8 @@ TEST_F(TeamTodoPushTest, TodoPushesFromSelfAndFromOthers)
         if (one) {
             EXPECT_EQ(one->read, c.readOf1) << c.what;
         }
+        const std::optional<TTDTodo> three = todoWithId(kTeam, 3);
+        EXPECT_EQ(three ? three->read : -9, c.readOf3) << c.what;
         EXPECT_EQ(notices, c.notice.isEmpty() ? QStringList() : QStringList{c.notice}) << c.what;
         for (const TTDTodo& t : controller->todosOf(kTeam))
             EXPECT_EQ(t.username, "me") << c.what << ": the member's copy";
@@ -186,14 +206,14 @@ TEST_F(TeamTodoPushTest, TeamPushes)
         json push;
         QStringList names;    // teams afterwards (held: "Home" 5 and "Work" 6, with todos held for both)
         qint64 stateOf5 = 0;  // -9: gone
-        bool todosOf5 = true; // team 5's list still held
+        bool todosOf5 = true; // team 5's list held afterwards
         bool todosOf6 = true;
         QString notice;
-        bool reloads = false;
+        bool reloads = false; // the teams and every list held before are fetched again
     };
     const std::vector<Case> cases{
         {"delete by another", teamPush("DelTeam", "bob", ""), {"Home", "Work"}, 3, true, true, ""},
-        {"delete by me", teamPush("DelTeam", "me", ""), {"Work"}, -9, false, true, ""},
+        {"delete by me", teamPush("DelTeam", "me", ""), {"Home", "Work"}, 3, true, true, ""},
         {"rename by me", teamPush("EditTeam", "me", "House"), {"House", "Work"}, 0, true, true, ""},
         {"rename by another", teamPush("EditTeam", "bob", "House"), {"House", "Work"}, 0, true, true, "bob  Rename"},
         {"add of a team not held",
@@ -211,8 +231,8 @@ TEST_F(TeamTodoPushTest, TeamPushes)
          teamPush("EditShareUser", "bob", "Home", "bob,me"),
          {"Home", "Work"},
          0,
-         false,
-         false,
+         true,
+         true,
          "",
          true},
         {"share no longer naming me",
@@ -226,8 +246,8 @@ TEST_F(TeamTodoPushTest, TeamPushes)
          teamPush("EditShareGroup", "bob", "Home", "bob", "group2,group1"),
          {"Home", "Work"},
          0,
-         false,
-         false,
+         true,
+         true,
          "",
          true},
         {"share to other rooms",
@@ -241,16 +261,16 @@ TEST_F(TeamTodoPushTest, TeamPushes)
          teamPush("EditShareGroup", "bob", "Home", "bob", "", "me"),
          {"Home", "Work"},
          0,
-         false,
-         false,
+         true,
+         true,
          "",
          true},
         {"users, but in a room of mine",
          teamPush("EditShareUser", "bob", "Home", "bob", "group1"),
          {"Home", "Work"},
          0,
-         false,
-         false,
+         true,
+         true,
          "",
          true},
     };
@@ -281,11 +301,14 @@ TEST_F(TeamTodoPushTest, TeamPushes)
         EXPECT_EQ(controller->hasLoadedTodos(6), c.todosOf6) << c.what;
         EXPECT_EQ(notices, c.notice.isEmpty() ? QStringList() : QStringList{c.notice}) << c.what;
         const auto reloaded = [&] {
+            QStringList fetched;
             for (const StandinRequest& r : server.requests()) {
                 if (r.queryValue("type") == "getAllTeams")
-                    return true;
+                    fetched << QStringLiteral("teams");
+                if (r.queryValue("type") == "getTodosForTeamId")
+                    fetched << r.queryValue("team_id");
             }
-            return false;
+            return fetched.contains("teams") && fetched.contains("5") && fetched.contains("6");
         };
         EXPECT_EQ(waitUntil(reloaded, c.reloads ? 5000 : 50), c.reloads) << c.what;
     }

@@ -189,11 +189,19 @@ TEST(TeamTodoEndToEnd, TwoMembers)
     const TTDTeam team = *runTask(alice.addTeam("Groceries"));
     ASSERT_TRUE(runVoidTask(alice.loadTodos(team.teamId)));
     ASSERT_TRUE(runTask(alice.addTodo(team.teamId, "milk")));
+    const auto alicesTodoLoads = [&] {
+        int n = 0;
+        for (const StandinRequest& r : web.requests())
+            n += r.queryValue("type") == "getTodosForTeamId" && r.queryValue("username") == "alice";
+        return n;
+    };
+    const int aliceLoads = alicesTodoLoads();
     ASSERT_TRUE(runVoidTask(alice.shareTeamUsers(alice.teams()[0], "alice,bob")));
     ASSERT_TRUE(bobSaid("TEAMS:Groceries[milk]")) << peerOut.toStdString();
-    // Her own share push dropped the held todo lists; the page loads the team again.
-    ASSERT_TRUE(waitUntil([&] { return !alice.hasFetchedTodos(team.teamId); }, kPeerWaitMs));
-    ASSERT_TRUE(runVoidTask(alice.loadTodos(team.teamId)));
+    // Her own share push dropped the held todo lists and fetches them again.
+    ASSERT_TRUE(
+        waitUntil([&] { return alicesTodoLoads() > aliceLoads && alice.hasFetchedTodos(team.teamId); }, kPeerWaitMs));
+    EXPECT_EQ(alice.todosOf(team.teamId).size(), 1);
 
     // Bob's two-line todo reaches alice with its line feed, and she is told who added it.
     ASSERT_TRUE(waitUntil([&] { return alice.todosOf(team.teamId).size() == 2; }, kPeerWaitMs));

@@ -1,51 +1,37 @@
 #include "features/team_todo/models/ttd_team.h"
 
-#include "features/abo/models/record_fields.h"
+#include "features/team_todo/models/ttd_fields.h"
 
 using json = nlohmann::ordered_json;
 
-TTDTeam TTDTeam::fromJson(const json& value)
-{
-    const json& map = mapFrom(value);
-    TTDTeam team;
-    team.id = abo_fields::integer(map, "id");
-    team.teamId = abo_fields::integer(map, "team_id");
-    team.teamName = abo_fields::text(map, "team_name");
-    team.username = abo_fields::text(map, "username");
-    team.createUser = abo_fields::text(map, "create_user");
-    team.shareUser = abo_fields::text(map, "share_user");
-    team.shareGroup = abo_fields::text(map, "share_group");
-    team.editUser = abo_fields::text(map, "edit_user");
-    team.flag = abo_fields::integer(map, "flag");
-    team.read = abo_fields::integer(map, "read", -1);
-    team.state = abo_fields::integer(map, "state", -1);
-    team.token = abo_fields::integer(map, "token");
-    team.createTime = abo_fields::integer(map, "create_time");
-    team.editTime = abo_fields::integer(map, "edit_time");
-    team.refreshTime = abo_fields::integer(map, "refresh_time");
-    return team;
-}
+namespace {
 
-json TTDTeam::toJson() const
-{
-    json j = json::object();
-    j["id"] = id;
-    j["team_id"] = teamId;
-    j["team_name"] = teamName;
-    j["username"] = username;
-    j["create_user"] = createUser;
-    j["share_user"] = shareUser;
-    j["share_group"] = shareGroup;
-    j["edit_user"] = editUser;
-    j["flag"] = flag;
-    j["read"] = read;
-    j["state"] = state;
-    j["token"] = token;
-    j["create_time"] = createTime;
-    j["edit_time"] = editTime;
-    j["refresh_time"] = refreshTime;
-    return j;
-}
+using ttd_fields::integer;
+using ttd_fields::text;
+
+const std::initializer_list<ttd_fields::Field<TTDTeam>> kFields{
+    integer("id", &TTDTeam::id),
+    integer("team_id", &TTDTeam::teamId),
+    text("team_name", &TTDTeam::teamName),
+    text("username", &TTDTeam::username),
+    text("create_user", &TTDTeam::createUser),
+    text("share_user", &TTDTeam::shareUser),
+    text("share_group", &TTDTeam::shareGroup),
+    text("edit_user", &TTDTeam::editUser),
+    integer("flag", &TTDTeam::flag),
+    integer("read", &TTDTeam::read, -1),
+    integer("state", &TTDTeam::state, -1),
+    integer("token", &TTDTeam::token),
+    integer("create_time", &TTDTeam::createTime),
+    integer("edit_time", &TTDTeam::editTime),
+    integer("refresh_time", &TTDTeam::refreshTime),
+};
+
+} // namespace
+
+TTDTeam TTDTeam::fromJson(const json& value) { return ttd_fields::read(value, kFields); }
+
+json TTDTeam::toJson() const { return ttd_fields::write(*this, kFields); }
 
 TTDTeam TTDTeam::copyWith(const Changes& changes) const
 {
