@@ -92,7 +92,9 @@ AppWiring AppWiring::forApp()
                      ConversationListServices::forApp(),
                      TeamTodoPageServices::forApp(),
                      ProfileEditorServices{}.filled(),
-                     ContactListServices::forApp()};
+                     ContactListServices::forApp(),
+                     RoomInfoServices::forApp(),
+                     UserInfoServices::forApp()};
 }
 
 StartupSteps AppWiring::startupSteps()

@@ -10,7 +10,9 @@
 #include "features/main/root_view.h"
 #include "features/mine/mine_services.h"
 #include "features/mine/profile_editor_services.h"
+#include "features/room_info/room_info_services.h"
 #include "features/team_todo/team_todo_page_services.h"
+#include "features/user_detail/user_info_services.h"
 
 class QQmlEngine;
 
@@ -28,6 +30,8 @@ struct AppWiring {
     TeamTodoPageServices teamTodo;
     ProfileEditorServices profile;
     ContactListServices contactList;
+    RoomInfoServices roomInfo;
+    UserInfoServices userInfo;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).

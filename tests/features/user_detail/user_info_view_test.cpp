@@ -1,0 +1,103 @@
+#include "core/l10n/app_strings.h"
+#include "core/router/app_router.h"
+#include "features/main/app_wiring.h"
+#include "features/user_detail/user_info_page_state.h"
+
+#include "support/account_fixture.h"
+#include "support/fake_clock.h"
+#include "support/qml_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Another member's page offscreen over scripted records and permissions, at a phone and a wide window size.
+struct UserInfoViewTest : ::testing::TestWithParam<QSize> {
+    FakeClock clock;
+    AccountFixture account;
+    std::unique_ptr<QmlHarness> harness;
+    AppRouter* router = nullptr;
+    QStringList blocked;
+    QStringList steps;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(runVoidTask(AppPrefs::setLanguage(QStringLiteral("en"))));
+        harness = std::make_unique<QmlHarness>(GetParam());
+        router = AppRouter::installOn(harness->engine(), {[] { return true; }, {}});
+        AppWiring wiring;
+        UserInfoServices& s = wiring.userInfo;
+        s.fetchProfile = [](QString username) -> QCoro::Task<MemberProfile> {
+            MemberProfile p;
+            p.user.username = username;
+            p.user.nickname = QStringLiteral("Bobby");
+            p.user.score = 42;
+            p.user.born = QStringLiteral("1990-05-04");
+            p.info.intro = QStringLiteral("I walk every morning along the river.");
+            co_return p;
+        };
+        s.canChat = [](QString) -> QCoro::Task<bool> { co_return true; };
+        s.canSee = [](QString, QString, QString key) -> QCoro::Task<bool> {
+            co_return key == QLatin1String("info") || key == QLatin1String("happy") || key == QLatin1String("goal");
+        };
+        s.isBlocked = [this](QString name) { return blocked.contains(name); };
+        s.block = [this](QString name) -> QCoro::Task<> {
+            blocked << name;
+            co_return;
+        };
+        s.deleteConversation = [this](QString name) -> QCoro::Task<> {
+            steps << "delete " + name;
+            co_return;
+        };
+        s.desktopWide = [](int width) { return width >= 900; };
+        AppWiring::install(harness->engine(), wiring);
+    }
+    void TearDown() override { harness.reset(); }
+
+    QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness->window()->contentItem(), name); }
+    UserInfoPageState* state() { return harness->root()->property("state").value<UserInfoPageState*>(); }
+    bool wide() const { return GetParam().width() >= 900; }
+};
+
+TEST_P(UserInfoViewTest, ShowsTheMemberAndBlocksAfterConfirmation)
+{
+    ASSERT_NE(harness->loadType(QStringLiteral("UserInfoPage"), {{"username", "bob"}, {"chatName", "walkers"}}),
+              nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !state()->loading(); }));
+    harness->settle();
+    EXPECT_EQ(item("userInfoTitle")->property("text").toString(), QStringLiteral("Bobby"));
+    EXPECT_EQ(item("userInfoValue_3")->property("text").toString(), QStringLiteral("1990-05-04"));
+    EXPECT_EQ(item("userInfoMenu")->isVisible(), !wide());
+    EXPECT_EQ(item("userInfoSectionGrid")->isVisible(), wide());
+    EXPECT_FALSE(harness->grabTo(wide() ? QStringLiteral("user-info-wide") : QStringLiteral("user-info")).isEmpty());
+
+    if (wide()) {
+        // An enabled tile opens its section; a faded one does nothing.
+        const int before = router->depth();
+        ASSERT_TRUE(harness->clickItem(item("userInfoTile_story")));
+        harness->settle();
+        EXPECT_EQ(router->depth(), before);
+        ASSERT_TRUE(harness->clickItem(item("userInfoTile_happy")));
+        ASSERT_TRUE(waitUntil([&] { return router->depth() == before + 1; }));
+        EXPECT_EQ(router->stack().last().location, QStringLiteral("/user-happy/bob?chatName=walkers"));
+        return;
+    }
+
+    QQuickItem* list = item("userInfoList");
+    list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+    harness->settle();
+    ASSERT_TRUE(harness->clickItem(item("userInfoBlock")));
+    harness->settle();
+    ASSERT_NE(item("userInfoBlockConfirm"), nullptr);
+    ASSERT_TRUE(item("userInfoBlockConfirm")->isVisible());
+    EXPECT_FALSE(harness->grabTo(QStringLiteral("user-info-block-dialog")).isEmpty());
+    ASSERT_TRUE(harness->clickItem(item("userInfoBlockConfirm")));
+    ASSERT_TRUE(waitUntil([&] { return state()->blocked(); }));
+    harness->settle();
+    EXPECT_EQ(steps, QStringList{"delete bob"});
+    EXPECT_TRUE(item("userInfoBlock")->property("text").toString().contains(AppStrings::unblockUser()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UserInfoViewTest, ::testing::Values(QSize(450, 845), QSize(1180, 820)));
+
+} // namespace
