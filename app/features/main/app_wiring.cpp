@@ -92,7 +92,8 @@ AppWiring AppWiring::forApp()
                      ConversationListServices::forApp(),
                      TeamTodoPageServices::forApp(),
                      ProfileEditorServices{}.filled(),
-                     ContactListServices::forApp()};
+                     ContactListServices::forApp(),
+                     VideoPageServices::forApp()};
 }
 
 StartupSteps AppWiring::startupSteps()

@@ -11,6 +11,7 @@
 #include "features/mine/mine_services.h"
 #include "features/mine/profile_editor_services.h"
 #include "features/team_todo/team_todo_page_services.h"
+#include "features/tiktok/video_page_services.h"
 
 class QQmlEngine;
 
@@ -28,6 +29,7 @@ struct AppWiring {
     TeamTodoPageServices teamTodo;
     ProfileEditorServices profile;
     ContactListServices contactList;
+    VideoPageServices video;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).
