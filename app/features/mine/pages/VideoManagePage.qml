@@ -124,19 +124,20 @@ Rectangle {
                             { value: manageState.followersText, label: AppStrings.tiktokFans }
                         ]
                         Column {
+                            id: counter
                             required property var modelData
                             required property int index
                             objectName: "videoManageCounter" + index
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                text: modelData.value
+                                text: counter.modelData.value
                                 color: "white"
                                 font.bold: true
                                 font.pixelSize: 15
                             }
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                text: modelData.label
+                                text: counter.modelData.label
                                 color: "#DDFFFFFF"
                                 font.pixelSize: 12
                             }
@@ -184,6 +185,7 @@ Rectangle {
         }
 
         delegate: Item {
+            id: cell
             required property var modelData
             required property int index
             objectName: "videoManageWork" + index
@@ -202,7 +204,7 @@ Rectangle {
                 }
                 CachedNetImage {
                     anchors.fill: parent
-                    url: modelData.imgUrl
+                    url: cell.modelData.imgUrl
                     fit: Image.PreserveAspectCrop
                     tapToRetry: false
                     errorBuilder: Component { Item {} }
@@ -219,7 +221,7 @@ Rectangle {
                 }
             }
             TapHandler {
-                onTapped: page.openWork(index)
+                onTapped: page.openWork(cell.index)
             }
         }
     }

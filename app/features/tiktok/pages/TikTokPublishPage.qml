@@ -192,25 +192,27 @@ Rectangle {
                 Layout.preferredHeight: 56
                 enabled: !publishState.publishing
                 onClicked: publishState.publish()
-                contentItem: Row {
-                    spacing: 8
-                    anchors.centerIn: parent
-                    BusyIndicator {
-                        visible: publishState.publishing
-                        running: visible
-                        width: 22
-                        height: 22
-                    }
-                    Text {
-                        visible: !publishState.publishing
-                        text: "\u2912"
-                        color: AppTheme.filledButtonText
-                        font.pixelSize: 18
-                    }
-                    Text {
-                        text: publishState.publishing ? AppStrings.publishing : AppStrings.publish
-                        color: AppTheme.filledButtonText
-                        font.pixelSize: 16
+                contentItem: Item {
+                    Row {
+                        spacing: 8
+                        anchors.centerIn: parent
+                        BusyIndicator {
+                            visible: publishState.publishing
+                            running: visible
+                            width: 22
+                            height: 22
+                        }
+                        Text {
+                            visible: !publishState.publishing
+                            text: "\u2912"
+                            color: AppTheme.filledButtonText
+                            font.pixelSize: 18
+                        }
+                        Text {
+                            text: publishState.publishing ? AppStrings.publishing : AppStrings.publish
+                            color: AppTheme.filledButtonText
+                            font.pixelSize: 16
+                        }
                     }
                 }
                 background: Rectangle {
