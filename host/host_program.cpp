@@ -5,6 +5,7 @@
 #include "plugins/desktop_url_launcher.h"
 #include "plugins/keychain_secure_storage.h"
 #include "plugins/qt_connectivity.h"
+#include "plugins/quick_media_picker.h"
 #include "plugins/qt_screen_info.h"
 #include "plugins/quick_window_manager.h"
 
@@ -48,11 +49,12 @@ QList<QByteArray> collectArguments(const QStringList& arguments)
     return result;
 }
 
-void registerNativePlugins(QQuickWindow* window)
+void registerNativePlugins(QQmlEngine* engine, QQuickWindow* window)
 {
     // Fixed order: connectivity, file selection, secure storage, gallery, media libraries, video output,
     // audio recording, screen information, URL launching, window management.
     PluginRegistry::set<Connectivity>(std::make_shared<QtConnectivity>());
+    PluginRegistry::set<MediaPicker>(std::make_shared<QuickMediaPicker>(engine, window));
     PluginRegistry::set<SecureStorage>(std::make_shared<KeychainSecureStorage>(QStringLiteral("Marlowfen")));
     PluginRegistry::set<ScreenInfo>(std::make_shared<QtScreenInfo>(window));
     PluginRegistry::set<UrlLauncher>(std::make_shared<DesktopUrlLauncher>());
@@ -90,7 +92,7 @@ int run(int argc, char** argv)
     QObject::connect(&engine, &QQmlEngine::quit, &application, &QGuiApplication::quit);
     QObject::connect(&engine, &QQmlEngine::exit, &application, &QGuiApplication::exit);
 
-    registerNativePlugins(&window);
+    registerNativePlugins(&engine, &window);
 
     std::vector<const char*> argPointers;
     for (const QByteArray& a : arguments)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QQmlEngine;
 class QQuickWindow;
 
 // The host program: creates the window and the engine, registers the native plug-ins, loads the app library from
@@ -21,6 +22,6 @@ QString appLibraryPath(const QString& programDir);
 QList<QByteArray> collectArguments(const QStringList& arguments);
 
 // Registers the ten native plug-ins in their fixed order (those this platform has).
-void registerNativePlugins(QQuickWindow* window);
+void registerNativePlugins(QQmlEngine* engine, QQuickWindow* window);
 
 } // namespace HostProgram

@@ -2,6 +2,7 @@
 
 #include "core/platform/plugin_registry.h"
 #include "core/platform/plugins/connectivity.h"
+#include "core/platform/plugins/media_picker.h"
 #include "core/platform/plugins/plugin_error.h"
 #include "core/platform/plugins/screen_info.h"
 #include "core/platform/plugins/secure_storage.h"
@@ -9,6 +10,8 @@
 #include "core/platform/plugins/window_manager.h"
 
 #include <QStringList>
+
+#include "support/pause_gate.h"
 
 #include <map>
 
@@ -123,6 +126,36 @@ public:
     qreal devicePixelRatio() const override { return 1.0; }
 };
 
+// Answers picks with what the test put in; `failure` makes a pick raise. Picks pass `gate` first, so a test can
+// hold one while the page goes.
+class FakeMediaPicker final : public MediaPicker {
+public:
+    std::optional<QString> video;
+    QStringList images;
+    QString failure;
+    int picks = 0;
+    int lastMaxCount = 0;
+    PauseGate gate;
+
+    QCoro::Task<std::optional<QString>> pickVideo() override
+    {
+        ++picks;
+        co_await gate.pass();
+        if (!failure.isEmpty())
+            throw PluginError(failure);
+        co_return std::optional<QString>(video);
+    }
+    QCoro::Task<QStringList> pickImages(int maxCount) override
+    {
+        ++picks;
+        lastMaxCount = maxCount;
+        co_await gate.pass();
+        if (!failure.isEmpty())
+            throw PluginError(failure);
+        co_return images.mid(0, maxCount);
+    }
+};
+
 // Registers a fresh fake of every plug-in and removes them again when it goes.
 struct FakePlugins {
     std::shared_ptr<FakeSecureStorage> secureStorage = std::make_shared<FakeSecureStorage>();
@@ -130,6 +163,7 @@ struct FakePlugins {
     std::shared_ptr<FakeConnectivity> connectivity = std::make_shared<FakeConnectivity>();
     std::shared_ptr<FakeUrlLauncher> urlLauncher = std::make_shared<FakeUrlLauncher>();
     std::shared_ptr<FakeScreenInfo> screenInfo = std::make_shared<FakeScreenInfo>();
+    std::shared_ptr<FakeMediaPicker> mediaPicker = std::make_shared<FakeMediaPicker>();
 
     FakePlugins()
     {
@@ -138,6 +172,7 @@ struct FakePlugins {
         PluginRegistry::set<Connectivity>(connectivity);
         PluginRegistry::set<UrlLauncher>(urlLauncher);
         PluginRegistry::set<ScreenInfo>(screenInfo);
+        PluginRegistry::set<MediaPicker>(mediaPicker);
     }
     ~FakePlugins()
     {
@@ -146,5 +181,6 @@ struct FakePlugins {
         PluginRegistry::remove<Connectivity>();
         PluginRegistry::remove<UrlLauncher>();
         PluginRegistry::remove<ScreenInfo>();
+        PluginRegistry::remove<MediaPicker>();
     }
 };

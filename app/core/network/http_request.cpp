@@ -32,8 +32,13 @@ public:
         , m_lastActivityMs(Clock::instance().nowMs())
     {
         arm();
-        QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, [this](qint64 sent, qint64) {
-            if (sent <= 0 || m_phase == Phase::Receiving)
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, [this](qint64 sent, qint64 total) {
+            if (sent <= 0)
+                return;
+            // Qt may report the last pieces after the answer began; the caller still hears of them.
+            if (m_call.uploadProgress)
+                m_call.uploadProgress(sent, total);
+            if (m_phase == Phase::Receiving)
                 return;
             const bool starting = m_phase == Phase::Connecting;
             m_phase = Phase::Sending;
@@ -74,13 +79,13 @@ public:
         drain();
         if (!m_sinkFailure.isEmpty())
             throw HttpSinkError(m_sinkFailure.toStdString());
-        return {status.toInt(), m_written};
+        return {status.toInt(), m_written, m_reply->rawHeader("location")};
     }
 
 private:
     enum class Phase { Connecting, Sending, Receiving };
 
-    static bool isGood(int status) { return status >= 200 && status <= 299; }
+    bool isGood(int status) const { return status >= 200 && status <= (m_call.redirectIsAnswer ? 399 : 299); }
 
     std::optional<qint64> limit() const
     {
@@ -227,6 +232,8 @@ QCoro::Task<HttpRequest::Result> HttpRequest::send(QNetworkAccessManager* client
         own.reset(new QNetworkAccessManager);
         client = own.get();
     }
+    if (call.redirectIsAnswer)
+        call.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = nullptr;
     if (call.verb == Call::Verb::Get) {
         reply = client->get(call.request);

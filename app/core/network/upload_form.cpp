@@ -19,6 +19,15 @@ QByteArray quoted(const QString& value)
     return '"' + v + '"';
 }
 
+// A file name as browsers send it: quotes and line breaks percent-encoded, so no name ends the header early and
+// the server still gets every other character as it was.
+QByteArray quotedFileName(const QString& name)
+{
+    QByteArray v = name.toUtf8();
+    v.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    return '"' + v + '"';
+}
+
 } // namespace
 
 QHttpMultiPart* UploadForm::toMultipart() const
@@ -32,8 +41,9 @@ QHttpMultiPart* UploadForm::toMultipart() const
     }
     for (const FilePart& file : files) {
         QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QByteArray("form-data; name=") + quoted(file.fieldName) + "; filename=" + quoted(file.fileName));
+        part.setHeader(QNetworkRequest::ContentDispositionHeader, QByteArray("form-data; name=") +
+                                                                      quoted(file.fieldName) +
+                                                                      "; filename=" + quotedFileName(file.fileName));
         part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType.toUtf8());
         if (file.path.isEmpty()) {
             part.setBody(file.data);

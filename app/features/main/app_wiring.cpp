@@ -94,7 +94,8 @@ AppWiring AppWiring::forApp()
                      ProfileEditorServices{}.filled(),
                      ContactListServices::forApp(),
                      RoomInfoServices::forApp(),
-                     UserInfoServices::forApp()};
+                     UserInfoServices::forApp(),
+                     VideoPageServices::forApp()};
 }
 
 StartupSteps AppWiring::startupSteps()

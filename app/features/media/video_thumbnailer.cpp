@@ -5,6 +5,12 @@
 #include "core/utils/app_folders.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <stdexcept>
 
 QString VideoThumbnailer::defaultFolder()
 {
@@ -15,4 +21,28 @@ QCoro::Task<QString> VideoThumbnailer::make(QString videoPath, QString outputFol
 {
     MediaModule* media = co_await loader.module();
     co_return co_await media->makeThumbnail(std::move(videoPath), std::move(outputFolder), kMaxEdge);
+}
+
+QCoro::Task<QString> VideoThumbnailer::makeCover(QString videoPath, MediaModuleLoader& loader)
+{
+    // The module's frame at full size (its edge limit far above any video), then narrowed here to the cover's width.
+    constexpr int kFullEdge = 8192;
+    QTemporaryDir frames;
+    if (!frames.isValid())
+        throw std::runtime_error("no temporary folder for the cover");
+    MediaModule* media = co_await loader.module();
+    const QString frame = co_await media->makeThumbnail(std::move(videoPath), frames.path(), kFullEdge);
+    QImage image(frame);
+    if (image.isNull())
+        throw std::runtime_error("the video gave no cover frame");
+    if (image.width() > kCoverMaxWidth)
+        image = image.scaledToWidth(kCoverMaxWidth, Qt::SmoothTransformation);
+
+    QTemporaryFile cover(QDir(AppFolders::temporary()).filePath(QStringLiteral("tiktok_cover_XXXXXX.jpg")));
+    cover.setAutoRemove(false);
+    if (!cover.open() || !image.save(&cover, "JPEG", kCoverQuality)) {
+        cover.remove();
+        throw std::runtime_error("cannot write the cover");
+    }
+    co_return cover.fileName();
 }

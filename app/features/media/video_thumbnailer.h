@@ -18,4 +18,10 @@ public:
                                      MediaModuleLoader& loader = MediaModuleLoader::shared());
     // "chat_thumbs" in the temporary folder.
     static QString defaultFolder();
+
+    static constexpr int kCoverMaxWidth = 512;
+    static constexpr int kCoverQuality = 80;
+    // The cover of a video to publish: a JPEG at most 512 wide (any height), quality 80, under a name of its own in
+    // the temporary folder, so a cover made for an earlier pick is never the one of a later pick. Throws as make().
+    static QCoro::Task<QString> makeCover(QString videoPath, MediaModuleLoader& loader = MediaModuleLoader::shared());
 };

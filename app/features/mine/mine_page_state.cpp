@@ -23,7 +23,7 @@ const QString kCountry = QStringLiteral("country");
 const QString kLogout = QStringLiteral("logout");
 
 // The short-video feature's page; a placeholder stands in until it is built.
-const QString kVideoPage = QStringLiteral("PendingFeaturePage");
+const QString kVideoPage = QStringLiteral("VideoManagePage");
 const QString kEbookPage = QStringLiteral("EbookListPage");
 
 QVariantMap entry(const QString& key, const QString& label, const QString& icon, const QString& trailing = {},
@@ -147,7 +147,7 @@ QVariantMap MinePageState::pageOf(const QString& key) const
     if (key == kRule)
         return page(QStringLiteral("TvRulePage"));
     if (key == kVideo)
-        return page(kVideoPage, {{QStringLiteral("title"), AppStrings::videoManage()}});
+        return page(kVideoPage);
     if (key == kEbook)
         return page(kEbookPage);
     if (key == kBlock)

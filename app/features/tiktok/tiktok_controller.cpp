@@ -65,12 +65,14 @@ QCoro::Task<> TikTokController::loadFirstPage()
         if (generation != m_generation)
             co_return;
         m_state = State::ready;
+        m_firstPageFailed = true;
         emit changed();
         co_return;
     }
     if (generation != m_generation)
         co_return;
     m_state = State::ready;
+    m_firstPageFailed = false;
     emit changed();
     if (!m_videos.isEmpty())
         reportWatched(0);

@@ -28,6 +28,7 @@ class TikTokController : public QObject {
     Q_PROPERTY(int activeIndex READ activeIndex WRITE setActiveIndex NOTIFY changed)
     Q_PROPERTY(bool muted READ muted NOTIFY changed)
     Q_PROPERTY(bool tabVisible READ tabVisible NOTIFY changed)
+    Q_PROPERTY(bool firstPageFailed READ firstPageFailed NOTIFY changed)
 
 public:
     enum class State { loading, ready };
@@ -65,6 +66,8 @@ public:
     QString queryId() const { return m_queryId; }
     bool muted() const { return m_muted; }
     bool tabVisible() const { return m_tabVisible; }
+    // The last first page failed (the list stays as it was).
+    bool firstPageFailed() const { return m_firstPageFailed; }
 
 signals:
     void changed();
@@ -84,6 +87,7 @@ private:
     bool m_loadingMore = false;
     bool m_muted = true;
     bool m_tabVisible = true;
+    bool m_firstPageFailed = false;
     // Counts first-page loads, so a next page that was asked for before one is not appended to its list.
     quint64 m_generation = 0;
 };

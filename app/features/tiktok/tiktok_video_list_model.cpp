@@ -1,5 +1,7 @@
 #include "features/tiktok/tiktok_video_list_model.h"
 
+#include <algorithm>
+
 TikTokVideoListModel::TikTokVideoListModel(QObject* parent)
     : QAbstractListModel(parent)
 {
@@ -42,20 +44,34 @@ QHash<int, QByteArray> TikTokVideoListModel::roleNames() const
 
 void TikTokVideoListModel::setVideos(const QList<TikTokVideo>& videos)
 {
+    // Row by row, so the pager keeps the delegate (and its player) of every video that stays: a page appended
+    // inserts its rows, a blocked author's videos are removed where they were.
     const qsizetype before = m_rows.size();
-    qsizetype kept = 0;
-    while (kept < m_rows.size() && kept < videos.size() && m_rows[kept].video == videos[kept])
-        ++kept;
-    // A page appended keeps the pager's current delegate alive: only the new rows are inserted.
-    if (kept < m_rows.size()) {
-        beginRemoveRows({}, int(kept), int(m_rows.size() - 1));
-        m_rows.resize(kept);
-        endRemoveRows();
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < m_rows.size()) {
+        if (j < videos.size() && m_rows[i].video == videos[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        const bool comesLater = std::find(videos.cbegin() + j, videos.cend(), m_rows[i].video) != videos.cend();
+        if (!comesLater) {
+            beginRemoveRows({}, int(i), int(i));
+            m_rows.removeAt(i);
+            endRemoveRows();
+            continue;
+        }
+        beginInsertRows({}, int(i), int(i));
+        m_rows.insert(i, {videos[j], videos[j].imgUrl(), videos[j].videoUrl()});
+        endInsertRows();
+        ++i;
+        ++j;
     }
-    if (kept < videos.size()) {
-        beginInsertRows({}, int(kept), int(videos.size() - 1));
-        for (qsizetype i = kept; i < videos.size(); ++i)
-            m_rows.append({videos[i], videos[i].imgUrl(), videos[i].videoUrl()});
+    if (j < videos.size()) {
+        beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + videos.size() - j - 1));
+        for (; j < videos.size(); ++j)
+            m_rows.append({videos[j], videos[j].imgUrl(), videos[j].videoUrl()});
         endInsertRows();
     }
     if (m_rows.size() != before)

@@ -241,7 +241,7 @@ TEST_F(MinePageStateTest, EntriesOpenTheirPages)
 {
     for (const char* key : {"rule", "video", "ebook", "block"})
         page().activate(key);
-    EXPECT_EQ(opened, (QStringList{"TvRulePage ", "PendingFeaturePage My Videos", "EbookListPage ", "BlockListPage "}));
+    EXPECT_EQ(opened, (QStringList{"TvRulePage ", "VideoManagePage ", "EbookListPage ", "BlockListPage "}));
     EXPECT_TRUE(fake.calls.isEmpty());
 }
 

@@ -246,7 +246,8 @@ TEST_F(MineViewTest, DesktopPaneFromNineHundredPixels)
 
     ASSERT_TRUE(click(QStringLiteral("mineSectionTap_video")));
     harness->settle();
-    EXPECT_EQ(textOf(QStringLiteral("pendingFeatureTitle")), "My Videos");
+    EXPECT_TRUE(shown(QStringLiteral("videoManagePage")));
+    EXPECT_EQ(textOf(QStringLiteral("videoManageTitle")), "My Videos");
     EXPECT_FALSE(shown(QStringLiteral("blockListPage")));
     shoot(QStringLiteral("mine-desktop-video"));
 }

@@ -97,10 +97,7 @@ Rectangle {
         }
     }
     Component { id: rules; TvRulePage { embedded: true } }
-    Component {
-        id: video
-        PendingFeaturePage { embedded: true; title: pane.state.pageOf("video").properties.title }
-    }
+    Component { id: video; VideoManagePage { embedded: true } }
     Component { id: ebook; EbookListPage { embedded: true } }
     Component {
         id: settings

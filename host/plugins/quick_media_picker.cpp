@@ -1,0 +1,85 @@
+#include "quick_media_picker.h"
+
+#include "core/platform/plugins/plugin_error.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <memory>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+constexpr const char* kDialog = "import QtQuick.Dialogs\nFileDialog {}\n";
+
+// Turns the dialog's two endings into one signal to await.
+class DialogEnd : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void done(bool accepted);
+public slots:
+    void accept() { emit done(true); }
+    void reject() { emit done(false); }
+};
+
+} // namespace
+
+QuickMediaPicker::QuickMediaPicker(QQmlEngine* engine, QQuickWindow* window)
+    : m_engine(engine)
+    , m_window(window)
+{
+}
+
+QCoro::Task<std::optional<QString>> QuickMediaPicker::pickVideo()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    // Built before the await: GCC 12 mishandles temporaries inside a co_await.
+    const QStringList filters{QStringLiteral("Videos (*.mp4 *.mov *.m4v)"), QStringLiteral("All files (*)")};
+    const QStringList picked = co_await pick(false, folder, filters);
+    if (picked.isEmpty())
+        co_return std::nullopt;
+    co_return picked.first();
+}
+
+QCoro::Task<QStringList> QuickMediaPicker::pickImages(int maxCount)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QStringList filters{QStringLiteral("Pictures (*.jpg *.jpeg *.png *.webp *.heic)")};
+    const QStringList picked = co_await pick(maxCount > 1, folder, filters);
+    co_return picked.mid(0, std::max(0, maxCount));
+}
+
+QCoro::Task<QStringList> QuickMediaPicker::pick(bool many, QString folder, QStringList filters)
+{
+    if (!m_engine || !m_window)
+        throw PluginError(QStringLiteral("no window to open the file dialog over"));
+    QQmlComponent component(m_engine);
+    component.setData(kDialog, QUrl(QStringLiteral("qrc:/host/MediaPickerDialog.qml")));
+    const QVariantMap properties{
+        {QStringLiteral("parentWindow"), QVariant::fromValue(static_cast<QWindow*>(m_window.data()))},
+        {QStringLiteral("fileMode"), many ? 2 : 0}, // FileDialog.OpenFiles : FileDialog.OpenFile
+        {QStringLiteral("nameFilters"), filters},
+        {QStringLiteral("currentFolder"), QUrl::fromLocalFile(folder)}};
+    std::unique_ptr<QObject> dialog(component.createWithInitialProperties(properties));
+    if (!dialog)
+        throw PluginError(QStringLiteral("the file dialog cannot be made: ") + component.errorString());
+    DialogEnd end;
+    QObject::connect(dialog.get(), SIGNAL(accepted()), &end, SLOT(accept()));
+    QObject::connect(dialog.get(), SIGNAL(rejected()), &end, SLOT(reject()));
+    QMetaObject::invokeMethod(dialog.get(), "open");
+    const bool accepted = co_await qCoro(&end, &DialogEnd::done);
+    if (!accepted)
+        co_return QStringList();
+    QStringList paths;
+    for (const QUrl& url : dialog->property("selectedFiles").value<QList<QUrl>>())
+        paths << url.toLocalFile();
+    co_return paths;
+}
+
+#include "quick_media_picker.moc"
