@@ -425,8 +425,9 @@ TEST_F(StoryControllerTest, TheReplacementWaitsForARunningUploadAtMostTwelveSeco
     server.clearRequests();
     QSignalSpy shown(controller.get(), &StoryController::changed);
     const auto second = startTask(controller->load("alice"));
-    // The stored list shows first; the wait begins after it.
+    // The stored list shows first; the wait begins after it (its first poll is on the clock).
     ASSERT_TRUE(waitUntil([&] { return shown.size() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return clock.hasTimerDueAt(clock.nowMs() + StoryUploadQueue::kIdlePollMs); }));
     clock.advance(StoryUploadQueue::kIdleWaitMs - 200);
     settle();
     EXPECT_TRUE(server.requests().isEmpty());
