@@ -2,6 +2,8 @@
 
 #include "core/config/app_config.h"
 #include "core/imaging/image_compress.h"
+#include "core/platform/plugin_registry.h"
+#include "core/platform/plugins/media_picker.h"
 #include "core/storage/app_prefs.h"
 #include "features/chat/avatar_service.h"
 #include "features/contacts/contact_api.h"
@@ -30,6 +32,13 @@ RoomInfoServices RoomInfoServices::forApp()
     s.saveRoom = [](Room room) { return RoomInfoApi::instance().saveRoomToWeb(std::move(room)); };
     s.uploadPicture = [](QString roomName, QString path) {
         return RoomInfoApi::instance().uploadRoomAvatar(std::move(roomName), std::move(path));
+    };
+    s.pickImage = []() -> QCoro::Task<QString> {
+        const std::shared_ptr<MediaPicker> picker = PluginRegistry::shared<MediaPicker>();
+        if (!picker)
+            co_return QString();
+        const QStringList picked = co_await picker->pickImages(1);
+        co_return picked.value(0);
     };
     s.preparePicture = [](QString path) {
         return prepareDesktopImagePath(std::move(path), QStringLiteral("room_avatar"), 1024);
