@@ -1,6 +1,7 @@
 #include "features/abo/widgets/chart_geometry.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -133,14 +134,31 @@ void paintCurve(QPainter& painter, QPointF offset, double w, double h, const QLi
     }
 
     const QList<QPointF> points = curvePoints(values, w, h);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
+    // Every point is the same small disc: drawn once, then stamped (a thousand filled ellipses cost far more).
+    constexpr int kDot = 8;
+    QImage dot(kDot, kDot, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    {
+        QPainter dotPainter(&dot);
+        dotPainter.setRenderHint(QPainter::Antialiasing);
+        dotPainter.setPen(Qt::NoPen);
+        dotPainter.setBrush(colour);
+        dotPainter.drawEllipse(QPointF(kDot / 2.0, kDot / 2.0), 2.5, 2.5);
+    }
     for (const QPointF& p : points)
-        painter.drawEllipse(p, 2.5, 2.5);
+        painter.drawImage(p - QPointF(kDot / 2.0, kDot / 2.0), dot);
     if (points.size() >= 2) {
+        // The line through the points as its segments, with a cosmetic pen: one stroked path of a long zigzag
+        // crosses itself everywhere and round caps need the general stroker, both slower by orders of magnitude.
+        QList<QLineF> segments;
+        segments.reserve(points.size() - 1);
+        for (qsizetype i = 1; i < points.size(); ++i)
+            segments << QLineF(points.at(i - 1), points.at(i));
+        QPen line(colour, 2.0);
+        line.setCosmetic(true);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(colour, 2.0));
-        painter.drawPolyline(points.constData(), static_cast<int>(points.size()));
+        painter.setPen(line);
+        painter.drawLines(segments.constData(), static_cast<int>(segments.size()));
     }
     painter.restore();
 }
