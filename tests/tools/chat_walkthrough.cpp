@@ -8,7 +8,7 @@
 //       The input lines "prosody stop" and "prosody start" stop and restart Prosody. What Prosody routes is
 //       archived in D/prosody-archive.jsonl, and the delivery checks and offline syncs answer from it.
 //   chat_walkthrough member --dir D --user U --peer P [--prefs F] [--data F] [--offline] [--send TEXT]...
-//                           [--expect N] [--sync] [--report REASON] [--block]
+//                           [--send-kind CODE:BODY]... [--expect N] [--sync] [--report REASON] [--block]
 //       Signs U in, connects its chat controller, sends the texts to P, waits for their delivery checks and for N
 //       messages from P, prints U's store and leaves. --offline: P is away, so the server holds the texts for P's
 //       offline sync. --sync: first syncs U's friends and rooms (contact.db). --report: reports P with the reason
@@ -44,10 +44,13 @@
 #include "support/walkthrough.h"
 #include "support/wait_until.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSocketNotifier>
@@ -192,6 +195,21 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
     // The members' story notes, photos and avatars; alice starts with one story whose photo is on the server.
     StandinStoryModel stories(web);
     seedStoryWalkthrough(stories, QStringLiteral("alice"));
+    // The pictures the bubble walk-through's messages name.
+    const auto jpeg = [](int w, int h, QColor colour) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 90);
+        return bytes;
+    };
+    web.onStatic(QStringLiteral("walk/pic.jpg"), jpeg(480, 240, QColor(0xE5, 0x73, 0x73)), "image/jpeg");
+    web.onStatic(QStringLiteral("walk/thumb.jpg"), jpeg(160, 120, QColor(0x4D, 0xB6, 0xAC)), "image/jpeg");
+    for (int i = 1; i <= 12; ++i)
+        web.onStatic(QStringLiteral("walk/p%1.jpg").arg(i), jpeg(200, 200, QColor::fromHsv(i * 28, 160, 220)),
+                     "image/jpeg");
     // Every story upload is printed; with --hold-second-story-upload the second one is taken and never answered,
     // as a stalled server would (the story walk-through kills the client meanwhile).
     int storyUploads = 0;
@@ -493,6 +511,19 @@ int runMember(const QCommandLineParser& args)
         // Ids and times come from the clock: keep the messages apart.
         waitUntil([] { return false; }, 1100);
     }
+    for (const QString& kind : args.values(QStringLiteral("send-kind"))) {
+        const qsizetype colon = kind.indexOf(QLatin1Char(':'));
+        const qint64 code = kind.left(colon).toLongLong();
+        const QString body = kind.mid(colon + 1);
+        runVoidTask(chat.sendShare(peer, code, body));
+        const QList<ChatMessage> rows = *runTask(chat.messagesOf(peer));
+        for (const ChatMessage& m : rows) {
+            if (m.inOrOut == 1 && m.msg == body)
+                report(host, m, peer, args.isSet(QStringLiteral("offline")));
+        }
+        say(QStringLiteral("%1 sent kind %2: %3").arg(user).arg(code).arg(body.left(60)));
+        waitUntil([] { return false; }, 1100);
+    }
     // Each check waits 6 s for its first question.
     if (!waitUntil([&] { return chat.confirmingIds().isEmpty() && chat.pendingChecks().isEmpty(); }, 60000))
         say(QStringLiteral("delivery checks still open"));
@@ -527,6 +558,8 @@ int main(int argc, char** argv)
                      {QStringLiteral("prefs"), QStringLiteral("preferences folder"), QStringLiteral("folder")},
                      {QStringLiteral("data"), QStringLiteral("databases folder"), QStringLiteral("folder")},
                      {QStringLiteral("send"), QStringLiteral("a text to send"), QStringLiteral("text")},
+                     {QStringLiteral("send-kind"), QStringLiteral("a message of a kind: code and body"),
+                      QStringLiteral("code:body")},
                      {QStringLiteral("expect"), QStringLiteral("messages to wait for"), QStringLiteral("n")},
                      {QStringLiteral("offline"), QStringLiteral("the peer is away")},
                      {QStringLiteral("sync"), QStringLiteral("sync friends and rooms first")},
