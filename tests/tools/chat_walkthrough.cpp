@@ -48,10 +48,13 @@
 #include "support/walkthrough.h"
 #include "support/wait_until.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSocketNotifier>
@@ -198,6 +201,21 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
     // The members' story notes, photos and avatars; alice starts with one story whose photo is on the server.
     StandinStoryModel stories(web);
     seedStoryWalkthrough(stories, QStringLiteral("alice"));
+    // The pictures the bubble walk-through's messages name.
+    const auto jpeg = [](int w, int h, QColor colour) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 90);
+        return bytes;
+    };
+    web.onStatic(QStringLiteral("walk/pic.jpg"), jpeg(480, 240, QColor(0xE5, 0x73, 0x73)), "image/jpeg");
+    web.onStatic(QStringLiteral("walk/thumb.jpg"), jpeg(160, 120, QColor(0x4D, 0xB6, 0xAC)), "image/jpeg");
+    for (int i = 1; i <= 12; ++i)
+        web.onStatic(QStringLiteral("walk/p%1.jpg").arg(i), jpeg(200, 200, QColor::fromHsv(i * 28, 160, 220)),
+                     "image/jpeg");
     // Every story upload is printed; with --hold-second-story-upload the second one is taken and never answered,
     // as a stalled server would (the story walk-through kills the client meanwhile).
     int storyUploads = 0;
@@ -517,8 +535,11 @@ int runMember(const QCommandLineParser& args)
     QList<QPair<qint64, QString>> sends;
     for (const QString& text : args.values(QStringLiteral("send")))
         sends.append({-1, text});
-    for (const QString& kind : args.values(QStringLiteral("send-kind")))
-        sends.append({kind.section(QLatin1Char(':'), 0, 0).toLongLong(), kind.section(QLatin1Char(':'), 1)});
+    // CODE:BODY; the body may hold colons of its own (addresses).
+    for (const QString& kind : args.values(QStringLiteral("send-kind"))) {
+        const qsizetype colon = kind.indexOf(QLatin1Char(':'));
+        sends.append({kind.left(colon).toLongLong(), kind.mid(colon + 1)});
+    }
     for (const auto& [kind, text] : sends) {
         try {
             if (kind < 0)

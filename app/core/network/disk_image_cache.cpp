@@ -1,5 +1,6 @@
 #include "core/network/disk_image_cache.h"
 
+#include "core/network/body_address.h"
 #include "core/network/cache_folder.h"
 #include "core/network/disk_image_provider.h"
 #include "core/network/http_download.h"
@@ -12,7 +13,8 @@
 
 namespace {
 
-constexpr HttpDownload::Limits kImageDownloadLimits{15'000, 60'000};
+// A picture above the limit is refused: a body may name any file on the server.
+constexpr HttpDownload::Limits kImageDownloadLimits{15'000, 60'000, BodyAddress::kMaxPictureBytes};
 
 } // namespace
 

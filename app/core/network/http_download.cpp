@@ -10,6 +10,42 @@
 
 #include <exception>
 
+namespace {
+
+// Passes writes to the file until the limit; a write beyond it fails, which ends the download.
+class CappedSink : public QIODevice {
+public:
+    CappedSink(QIODevice* target, qint64 maxBytes)
+        : m_target(target)
+        , m_maxBytes(maxBytes)
+    {
+        open(QIODevice::WriteOnly);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (m_maxBytes > 0 && m_total + length > m_maxBytes) {
+            setErrorString(QStringLiteral("the answer is larger than %1 bytes").arg(m_maxBytes));
+            return -1;
+        }
+        const qint64 written = m_target->write(data, length);
+        if (written != length)
+            setErrorString(m_target->errorString());
+        else
+            m_total += written;
+        return written;
+    }
+
+private:
+    QIODevice* m_target;
+    qint64 m_maxBytes;
+    qint64 m_total = 0;
+};
+
+} // namespace
+
 QCoro::Task<qint64> HttpDownload::transfer(QNetworkAccessManager* client, QUrl url, QIODevice* sink, Limits limits)
 {
     HttpRequest::Call call;
@@ -28,7 +64,8 @@ QCoro::Task<qint64> HttpDownload::toFile(QUrl url, QString path, Limits limits)
     qint64 written = 0;
     std::exception_ptr failure;
     try {
-        written = co_await transfer(nullptr, url, &file, limits);
+        CappedSink sink(&file, limits.maxBytes);
+        written = co_await transfer(nullptr, url, &sink, limits);
         syncToDisk(file);
     } catch (...) {
         failure = std::current_exception();

@@ -28,6 +28,8 @@ public:
     struct Limits {
         qint64 connectTimeoutMs = 0;
         qint64 receiveTimeoutMs = 0;
+        // Above this many bytes the download fails (HttpSinkError) and nothing is kept; 0: no limit.
+        qint64 maxBytes = 0;
     };
 
     // Streams the body into path (created or emptied), never holding it whole in memory, and flushes it to disk;

@@ -397,6 +397,14 @@ QCoro::Task<QList<ChatPendingItem>> ChatMsgDao::duePending()
     co_return co_await db().queryAs<ChatPendingItem>(sql, args, readPending);
 }
 
+QCoro::Task<QStringList> ChatMsgDao::pendingLocalPaths()
+{
+    const QString sql = QStringLiteral("SELECT local_path FROM chat_pending WHERE local_path <> ''");
+    const QList<QString> paths =
+        co_await db().queryAs<QString>(sql, {}, [](const DbRow& row) { return ChatRow(row).text(0); });
+    co_return QStringList(paths);
+}
+
 QCoro::Task<> ChatMsgDao::bumpPendingRetry(QString id, qint64 retryCount, qint64 nextAttemptAt)
 {
     const QString sql = QStringLiteral("UPDATE chat_pending SET retry_count = ?, next_attempt_at = ? WHERE id = ?");

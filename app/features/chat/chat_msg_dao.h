@@ -63,6 +63,8 @@ public:
 
     QCoro::Task<> savePending(ChatPendingItem item) override;
     QCoro::Task<QList<ChatPendingItem>> duePending() override;
+    // The local files of every queued item: the bubbles of their own messages may show them from this machine.
+    QCoro::Task<QStringList> pendingLocalPaths();
     QCoro::Task<> bumpPendingRetry(QString id, qint64 retryCount, qint64 nextAttemptAt) override;
     QCoro::Task<> markPendingUploaded(QString id, QString content) override;
     QCoro::Task<> markPendingSent(QString id) override;

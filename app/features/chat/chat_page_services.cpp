@@ -2,6 +2,7 @@
 
 #include "features/chat/avatar_service.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/chat_msg_dao.h"
 #include "features/contacts/contact_api.h"
 #include "features/contacts/contact_dao.h"
 #include "features/contacts/user_dao.h"
@@ -15,6 +16,12 @@ ChatPageServices ChatPageServices::forApp()
 {
     ChatPageServices s;
     s.messagesOf = [](QString chatName) { return AppControllers::instance().chat()->messagesOf(chatName); };
+    s.queuedLocalPaths = []() -> QCoro::Task<QStringList> {
+        ChatMsgDao& store = ChatMsgDao::instance();
+        if (!store.isOpen())
+            co_return QStringList();
+        co_return co_await store.pendingLocalPaths();
+    };
     s.peerAvatarOf = [](QString chatName) { return AppControllers::instance().chat()->peerAvatarOf(chatName); };
     s.listenChat = [](QObject* context, std::function<void()> onChange) {
         return QObject::connect(AppControllers::instance().chat(), &ChatController::changed, context,

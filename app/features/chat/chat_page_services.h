@@ -40,6 +40,8 @@ struct ChatPageServices {
     QString voiceFolder;
 
     std::function<QCoro::Task<bool>(QString chatName)> checkCanChat;
+    // Local files of own messages still queued for upload (their bubbles may show them from this machine).
+    std::function<QCoro::Task<QStringList>()> queuedLocalPaths;
     std::function<QCoro::Task<bool>(int msgType)> checkCanSend;
     std::function<QCoro::Task<bool>(QString chatName, QString username, QString kind)> checkCanSee;
     Listen listenPermissionVersion;

@@ -148,6 +148,17 @@ QCoro::Task<> ChatPageState::load()
     if (!m_services.messagesOf)
         co_return;
     const QList<ChatMessage> read = co_await guarded(this, m_services.messagesOf(m_chatName));
+    if (m_services.queuedLocalPaths) {
+        try {
+            const QStringList queued = co_await guarded(this, m_services.queuedLocalPaths());
+            m_queuedPaths = QSet<QString>(queued.begin(), queued.end());
+            pushContext();
+        } catch (const OwnerGone&) {
+            throw;
+        } catch (...) {
+            // Without the queue the own bubbles show their server paths.
+        }
+    }
     QList<ChatMessage> kept;
     kept.reserve(read.size());
     for (const ChatMessage& m : read) {
@@ -502,5 +513,6 @@ void ChatPageState::pushContext()
     context.senderAvatars = m_senderAvatars;
     context.senderNicknames = m_senderNicknames;
     context.senderScores = m_senderScores;
+    context.queuedPaths = m_queuedPaths;
     m_model.setContext(context);
 }

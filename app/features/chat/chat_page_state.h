@@ -198,6 +198,7 @@ private:
     QHash<QString, QString> m_senderAvatars;
     QHash<QString, QString> m_senderNicknames;
     QHash<QString, qint64> m_senderScores;
+    QSet<QString> m_queuedPaths;
     int m_panel = 0;
     bool m_canChat = true;
     bool m_canLecture = false;

@@ -1,5 +1,7 @@
 #include "features/chat/message_list_model.h"
 
+#include "core/network/body_address.h"
+#include "core/storage/app_prefs.h"
 #include "features/chat/avatar_service.h"
 
 #include <QDateTime>
@@ -48,6 +50,8 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return m.inOrOut == 1 && m.state == 3;
     case LongPressRole:
         return hasLongPress(m);
+    case ContentRole:
+        return MessageContent::rolesOf(m, m_place);
     default:
         return {};
     }
@@ -60,11 +64,13 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         {BodyRole, "body"},           {TimeTextRole, "timeText"}, {OutgoingRole, "outgoing"},
         {AvatarUrlRole, "avatarUrl"}, {BadgeRole, "badge"},       {NameRole, "senderName"},
         {StateMarkRole, "stateMark"}, {RetryRole, "canRetry"},    {LongPressRole, "longPress"},
+        {ContentRole, "content"},
     };
 }
 
 void MessageListModel::setMessages(const QList<ChatMessage>& messages)
 {
+    refreshPlace();
     QSet<QString> incoming;
     for (const ChatMessage& m : messages)
         incoming.insert(m.messageId);
@@ -119,9 +125,22 @@ void MessageListModel::setContext(const MessageRowContext& context)
 {
     if (context == m_context)
         return;
+    const bool queuedChanged = context.queuedPaths != m_context.queuedPaths;
     m_context = context;
-    if (!m_rows.isEmpty())
-        emit dataChanged(index(0), index(count() - 1), {AvatarUrlRole, BadgeRole, NameRole});
+    refreshPlace();
+    if (m_rows.isEmpty())
+        return;
+    QList<int> roles{AvatarUrlRole, BadgeRole, NameRole};
+    if (queuedChanged)
+        roles << ContentRole;
+    emit dataChanged(index(0), index(count() - 1), roles);
+}
+
+void MessageListModel::refreshPlace()
+{
+    m_place.host = AppPrefs::serverHostOrDefault();
+    m_place.ownFolders = BodyAddress::appFolders();
+    m_place.queuedPaths = m_context.queuedPaths;
 }
 
 QString MessageListModel::timeText(qint64 createTime)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "features/chat/chat_models.h"
+#include "features/chat/message_content.h"
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QQmlEngine>
 #include <QString>
 
@@ -20,6 +22,8 @@ struct MessageRowContext {
     QHash<QString, QString> senderAvatars;
     QHash<QString, QString> senderNicknames;
     QHash<QString, qint64> senderScores;
+    // Local files of own messages still queued for upload: the bubble may show them from this machine.
+    QSet<QString> queuedPaths;
 
     bool operator==(const MessageRowContext&) const = default;
 };
@@ -46,6 +50,7 @@ public:
         StateMarkRole,
         RetryRole,
         LongPressRole,
+        ContentRole, // the content view's roles by name (MessageContent::rolesOf)
     };
 
     explicit MessageListModel(QObject* parent = nullptr);
@@ -73,10 +78,13 @@ signals:
     void countChanged();
 
 private:
+    void refreshPlace();
     QString avatarPathOf(const ChatMessage& message) const;
     qint64 scoreOf(const ChatMessage& message) const;
     QString nameOf(const ChatMessage& message) const;
 
     QList<ChatMessage> m_rows;
     MessageRowContext m_context;
+    // Server host and own folders are read once per reload, not per row.
+    ContentPlace m_place;
 };

@@ -1,3 +1,4 @@
+#include "core/network/body_address.h"
 #include "core/network/cache_folder.h"
 #include "core/network/disk_image_cache.h"
 #include "core/network/disk_image_provider.h"
@@ -106,6 +107,23 @@ TEST_F(DiskImageCacheTest, FailedDownloadsFailTheLoadAndLeaveNothingInTheFolder)
         EXPECT_TRUE(folderFiles().isEmpty()) << folderFiles().join(' ').toStdString();
     }
     EXPECT_TRUE(loadThroughProvider(urlOf("empty.jpg")).error.startsWith("empty image bytes: "));
+}
+
+TEST_F(DiskImageCacheTest, APictureAbove20MiBIsRefusedAndOneOfExactly20MiBLoads)
+{
+    // A JPEG padded behind its end: decoders stop at the end marker.
+    QByteArray limit = jpegBytes(32, 32);
+    limit.append(QByteArray(BodyAddress::kMaxPictureBytes - limit.size(), '\0'));
+    ASSERT_EQ(limit.size(), 20 * 1024 * 1024);
+    server.onStatic("limit.jpg", limit, "image/jpeg");
+    server.onStatic("over.jpg", limit + QByteArray(1, '\0'), "image/jpeg");
+
+    const Loaded over = loadThroughProvider(urlOf("over.jpg"));
+    EXPECT_FALSE(over.error.isEmpty());
+    EXPECT_TRUE(folderFiles().isEmpty()) << folderFiles().join(' ').toStdString();
+    const Loaded atLimit = loadThroughProvider(urlOf("limit.jpg"));
+    EXPECT_TRUE(atLimit.error.isEmpty()) << atLimit.error.toStdString();
+    EXPECT_EQ(atLimit.image.size(), QSize(32, 32));
 }
 
 TEST_F(DiskImageCacheTest, AStalledDownloadEndsAfterSixtySecondsOfSilenceOnTheProjectClock)

@@ -1,4 +1,5 @@
 #include "features/chat/chat_page_state.h"
+#include "features/chat/message_content.h"
 #include "features/main/app_wiring.h"
 
 #include "chat_test_account.h"
@@ -88,10 +89,11 @@ TEST(ChatPageViewTest, BubbleBoxIsAtMost72PercentOfTheWindowAndNever620)
         view.harness.settle();
         EXPECT_DOUBLE_EQ(view.item("bubbleBox_1")->width(), c.box) << c.width;
         EXPECT_DOUBLE_EQ(view.item("bubbleText_1")->width(), c.box - 24) << c.width;
-        // Markup stays text: drawn as written, nothing loaded.
+        // Markup stays text: escaped before it is styled, so it is drawn as written and nothing is loaded.
         QQuickItem* markup = view.item("bubbleText_2");
-        EXPECT_EQ(markup->property("textFormat").toInt(), 0 /* Text.PlainText */);
-        EXPECT_EQ(markup->property("text").toString(), view.stored.at(1).msg);
+        EXPECT_EQ(markup->property("text").toString(), MessageContent::emojiRichText(view.stored.at(1).msg));
+        EXPECT_FALSE(markup->property("text").toString().contains("<img"));
+        EXPECT_FALSE(markup->property("text").toString().contains("<b>"));
         EXPECT_FALSE(view.harness.grabTo(QStringLiteral("chat-page-%1").arg(c.width)).isEmpty());
     }
 }

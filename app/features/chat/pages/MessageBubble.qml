@@ -18,6 +18,7 @@ Item {
     required property string stateMark
     required property bool canRetry
     required property bool longPress
+    required property var content
 
     // The widest box: 72 % of the window, never more than 620 px.
     property real windowWidth: 400
@@ -29,6 +30,8 @@ Item {
 
     signal retryTapped(string messageId)
     signal avatarTapped(string messageId)
+    signal imageTapped(string messageId)
+    signal videoTapped(string messageId)
     // The box's top-left corner in window coordinates and its size.
     signal longPressed(string messageId, real x, real y, real width, real height)
 
@@ -160,18 +163,16 @@ Item {
                         width: Math.min(row.maxBoxWidth, Math.max(content.implicitWidth, stateLine.width) + 2 * padH)
                         height: content.height + (stateLine.visible ? 2 + stateLine.height : 0) + 2 * padV
 
-                        // Until the contents by kind come, every bubble shows its body as plain text.
-                        Text {
+                        MessageContent {
                             id: content
-                            objectName: "bubbleText_" + row.messageId
                             x: row.outgoing ? parent.width - box.padH - width : box.padH
                             y: box.padV
-                            width: Math.min(implicitWidth, row.maxBoxWidth - 2 * box.padH)
-                            text: row.body
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            color: row.outgoing ? "white" : "black"
-                            font.pointSize: 15
+                            content: row.content
+                            messageId: row.messageId
+                            outgoing: row.outgoing
+                            maxWidth: row.maxBoxWidth - 2 * box.padH
+                            onImageTapped: (id) => row.imageTapped(id)
+                            onVideoTapped: (id) => row.videoTapped(id)
                         }
 
                         Row {
