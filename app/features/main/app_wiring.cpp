@@ -94,7 +94,8 @@ AppWiring AppWiring::forApp()
                      ProfileEditorServices{}.filled(),
                      ContactListServices::forApp(),
                      RoomInfoServices::forApp(),
-                     UserInfoServices::forApp()};
+                     UserInfoServices::forApp(),
+                     UserHappyServices::forApp()};
 }
 
 StartupSteps AppWiring::startupSteps()

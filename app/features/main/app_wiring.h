@@ -12,6 +12,7 @@
 #include "features/mine/profile_editor_services.h"
 #include "features/room_info/room_info_services.h"
 #include "features/team_todo/team_todo_page_services.h"
+#include "features/user_detail/user_happy_services.h"
 #include "features/user_detail/user_info_services.h"
 
 class QQmlEngine;
@@ -32,6 +33,7 @@ struct AppWiring {
     ContactListServices contactList;
     RoomInfoServices roomInfo;
     UserInfoServices userInfo;
+    UserHappyServices userHappy;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).
