@@ -95,7 +95,8 @@ AppWiring AppWiring::forApp()
                      ContactListServices::forApp(),
                      RoomInfoServices::forApp(),
                      UserInfoServices::forApp(),
-                     VideoPageServices::forApp()};
+                     VideoPageServices::forApp(),
+                     UserHappyServices::forApp()};
 }
 
 StartupSteps AppWiring::startupSteps()

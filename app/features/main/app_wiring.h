@@ -13,6 +13,7 @@
 #include "features/room_info/room_info_services.h"
 #include "features/team_todo/team_todo_page_services.h"
 #include "features/tiktok/video_page_services.h"
+#include "features/user_detail/user_happy_services.h"
 #include "features/user_detail/user_info_services.h"
 
 class QQmlEngine;
@@ -34,6 +35,7 @@ struct AppWiring {
     RoomInfoServices roomInfo;
     UserInfoServices userInfo;
     VideoPageServices video;
+    UserHappyServices userHappy;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).
