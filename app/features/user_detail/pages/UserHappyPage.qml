@@ -179,17 +179,18 @@ Rectangle {
                         Repeater {
                             model: parent.modelData
                             Item {
+                                id: cell
                                 required property var modelData
                                 width: content.width / 3
                                 height: ring.height
                                 RingChart {
                                     id: ring
-                                    objectName: "userHappyRing_" + modelData[1]
+                                    objectName: "userHappyRing_" + cell.modelData[1]
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     size: 90
-                                    label: modelData[0]
-                                    value: page.latest[modelData[1]] || ""
-                                    color: modelData[2]
+                                    label: cell.modelData[0]
+                                    value: page.latest[cell.modelData[1]] || ""
+                                    color: cell.modelData[2]
                                 }
                             }
                         }

@@ -221,29 +221,30 @@ Rectangle {
                         Repeater {
                             model: memberState.sections
                             Item {
+                                id: tile
                                 required property var modelData
-                                objectName: "userInfoTile_" + modelData.key
+                                objectName: "userInfoTile_" + tile.modelData.key
                                 width: 84
                                 height: 54
                                 Image {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     width: 26
                                     height: 26
-                                    source: modelData.icon
-                                    opacity: modelData.enabled ? 1 : 0.35
+                                    source: tile.modelData.icon
+                                    opacity: tile.modelData.enabled ? 1 : 0.35
                                 }
                                 Text {
                                     anchors.bottom: parent.bottom
                                     width: parent.width
                                     horizontalAlignment: Text.AlignHCenter
                                     elide: Text.ElideRight
-                                    text: modelData.label
+                                    text: tile.modelData.label
                                     font.pixelSize: 12
-                                    color: modelData.enabled ? AppTheme.listText : "#BDBDBD"
+                                    color: tile.modelData.enabled ? AppTheme.listText : "#BDBDBD"
                                 }
                                 TapHandler {
-                                    enabled: modelData.enabled
-                                    onTapped: memberState.openSection(modelData.key)
+                                    enabled: tile.modelData.enabled
+                                    onTapped: memberState.openSection(tile.modelData.key)
                                 }
                             }
                         }
@@ -253,12 +254,13 @@ Rectangle {
                 Repeater {
                     model: memberState.textBlocks
                     Column {
+                        id: block
                         required property var modelData
                         width: content.width
                         padding: 16
                         spacing: 6
                         Text {
-                            text: modelData.title
+                            text: block.modelData.title
                             font.pixelSize: 15
                             font.bold: true
                             color: AppTheme.listText
@@ -266,7 +268,7 @@ Rectangle {
                         Text {
                             width: content.width - 32
                             wrapMode: Text.Wrap
-                            text: modelData.text
+                            text: block.modelData.text
                             font.pixelSize: 14
                             color: "#555555"
                         }
@@ -282,6 +284,7 @@ Rectangle {
                     Repeater {
                         model: memberState.rows
                         Item {
+                            id: entry
                             required property var modelData
                             required property int index
                             objectName: "userInfoRow_" + index
@@ -292,18 +295,18 @@ Rectangle {
                                 width: 90
                                 anchors.verticalCenter: parent.verticalCenter
                                 elide: Text.ElideRight
-                                text: modelData.label
+                                text: entry.modelData.label
                                 color: "grey"
                                 font.pixelSize: 14
                             }
                             Text {
-                                objectName: "userInfoValue_" + index
+                                objectName: "userInfoValue_" + entry.index
                                 x: 112
                                 width: parent.width - 128
                                 anchors.verticalCenter: parent.verticalCenter
                                 horizontalAlignment: Text.AlignRight
                                 elide: Text.ElideRight
-                                text: modelData.value
+                                text: entry.modelData.value
                                 color: AppTheme.listText
                                 font.pixelSize: 14
                             }
