@@ -14,17 +14,6 @@ namespace {
 const QString kCloseChat = QStringLiteral("closeChat");
 const QString kHideMembers = QStringLiteral("hideMembers");
 
-QString shownText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException& e) {
-        return e.message();
-    } catch (...) {
-        return errorText(error);
-    }
-}
-
 } // namespace
 
 const QStringList& RoomInfoPageState::seePlates()
@@ -172,7 +161,7 @@ QCoro::Task<> RoomInfoPageState::load()
     } catch (const OwnerGone&) {
         throw;
     } catch (...) {
-        m_error = shownText(std::current_exception());
+        m_error = errorText(std::current_exception());
         m_loading = false;
         emit stateChanged();
         co_return;
@@ -312,7 +301,7 @@ QCoro::Task<> RoomInfoPageState::save(Room room)
     } catch (const OwnerGone&) {
         throw;
     } catch (...) {
-        emit toastRequested(AppStrings::saveFail(shownText(std::current_exception())));
+        emit toastRequested(AppStrings::saveFail(errorText(std::current_exception())));
     }
     m_saving = false;
     emit stateChanged();
@@ -347,7 +336,7 @@ QCoro::Task<> RoomInfoPageState::changePicture()
     } catch (...) {
         m_saving = false;
         emit stateChanged();
-        emit toastRequested(AppStrings::uploadFailWith(shownText(std::current_exception())));
+        emit toastRequested(AppStrings::uploadFailWith(errorText(std::current_exception())));
         co_return;
     }
     if (!m_room) {

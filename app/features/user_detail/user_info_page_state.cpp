@@ -15,17 +15,6 @@
 
 namespace {
 
-QString shownText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException& e) {
-        return e.message();
-    } catch (...) {
-        return errorText(error);
-    }
-}
-
 QString encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
 QVariantMap row(const QString& label, const QString& value)
@@ -232,7 +221,7 @@ QCoro::Task<> UserInfoPageState::load()
     } catch (const OwnerGone&) {
         throw;
     } catch (...) {
-        m_error = shownText(std::current_exception());
+        m_error = errorText(std::current_exception());
         m_loading = false;
         emit stateChanged();
     }

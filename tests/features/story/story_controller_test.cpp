@@ -1,5 +1,7 @@
 #include "features/story/story_controller.h"
 
+#include "core/utils/async.h"
+
 #include "core/network/api_exception.h"
 #include "core/network/disk_image_cache.h"
 #include "core/state/user_avatar_bus.h"
@@ -552,12 +554,16 @@ TEST_F(StoryControllerTest, DeletingAStoryDropsItsQueuedEditAfterARunningUploadO
     settle();
     EXPECT_TRUE(server.requestsTo("/plugins/SkelbyPlugin/story").isEmpty());
     uploadGate.open();
+    // The clock moves only until the delete reaches the server: its request's own time limits run on it too.
     ASSERT_TRUE(waitUntil([&] {
+        if (!server.requestsTo("/plugins/SkelbyPlugin/story").isEmpty() || deleting->done)
+            return true;
         clock.advance(StoryUploadQueue::kIdlePollMs);
-        return deleting->done;
+        return false;
     }));
+    ASSERT_TRUE(waitUntil([&] { return deleting->done; }));
     queue->stop();
-    EXPECT_FALSE(deleting->error);
+    EXPECT_FALSE(deleting->error) << errorText(deleting->error).toStdString();
     EXPECT_EQ(contents(), QStringList{"stays"});
     EXPECT_EQ(storedContents("alice"), QStringList{"stays"});
     EXPECT_TRUE(stories.stories("alice").isEmpty());
