@@ -251,8 +251,9 @@ QCoro::Task<> EbookReaderTools::addBookmark()
         m_reader->toast(AppStrings::ebookBookmarkAlreadyExists());
         co_return;
     }
-    co_await m_reader->reloadBookmarks();
+    // The server's copy goes even when the reader closes during the reload.
     EbookReaderState::spawnWrite(quietly(EbookApi::instance().saveBookmark(mark)), kTag);
+    co_await m_reader->reloadBookmarks();
     m_reader->toast(AppStrings::ebookBookmarkAdded());
 }
 
@@ -279,8 +280,8 @@ QCoro::Task<> EbookReaderTools::removeCurrentBookmark()
     }
     auto remove = EbookStores::removeBookmarkAnchor(bookId, anchor);
     co_await guarded(m_reader, std::move(remove), shown);
-    co_await m_reader->reloadBookmarks();
     EbookReaderState::spawnWrite(quietly(EbookApi::instance().deleteBookmark(anchor, bookId, id)), kTag);
+    co_await m_reader->reloadBookmarks();
     m_reader->toast(AppStrings::ebookBookmarkRemoved());
 }
 

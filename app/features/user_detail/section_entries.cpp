@@ -7,8 +7,6 @@
 
 namespace {
 
-QString encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
-
 // The plate word of a section key; Goal for anything else.
 QString plateWord(const QString& key)
 {
@@ -25,6 +23,8 @@ QString plateWord(const QString& key)
 }
 
 } // namespace
+
+QString SectionEntries::encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
 QList<SectionEntry> SectionEntries::all()
 {

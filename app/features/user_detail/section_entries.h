@@ -15,6 +15,8 @@ namespace SectionEntries {
 
 // In their fixed order, labels in the member's language.
 QList<SectionEntry> all();
+// text as one URI component of a route.
+QString encoded(const QString& text);
 // The route of a section for the member, reached through chatName (may be empty); empty for an unknown key.
 QString routeOf(const QString& key, const QString& username, const QString& chatName);
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-QString encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
-
 QVariantMap row(const QString& label, const QString& value)
 {
     return {{QStringLiteral("label"), label},
@@ -267,8 +265,8 @@ void UserInfoPageState::openChat()
         return;
     }
     const QString name = m_user ? m_user->nickname : m_username;
-    AppRouter::of(this).push(QStringLiteral("/chat/") + encoded(m_username) + QStringLiteral("?nickname=") +
-                             encoded(name));
+    AppRouter::of(this).push(QStringLiteral("/chat/") + SectionEntries::encoded(m_username) +
+                             QStringLiteral("?nickname=") + SectionEntries::encoded(name));
 }
 
 void UserInfoPageState::openSection(const QString& key)
