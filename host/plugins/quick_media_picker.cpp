@@ -47,12 +47,20 @@ QCoro::Task<std::optional<QString>> QuickMediaPicker::pickVideo()
     co_return picked.first();
 }
 
-QCoro::Task<QStringList> QuickMediaPicker::pickImages(int maxCount)
+QCoro::Task<QStringList> QuickMediaPicker::pickImages(int maxCount, int /*jpegQuality*/)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QStringList filters{QStringLiteral("Pictures (*.jpg *.jpeg *.png *.webp *.heic)")};
     const QStringList picked = co_await pick(maxCount > 1, folder, filters);
     co_return picked.mid(0, std::max(0, maxCount));
+}
+
+QCoro::Task<std::optional<QString>> QuickMediaPicker::pickImage(int /*maxWidth*/, int jpegQuality)
+{
+    const QStringList picked = co_await pickImages(1, jpegQuality);
+    if (picked.isEmpty())
+        co_return std::nullopt;
+    co_return picked.first();
 }
 
 QCoro::Task<QStringList> QuickMediaPicker::pick(bool many, QString folder, QStringList filters)

@@ -14,7 +14,8 @@ public:
     QuickMediaPicker(QQmlEngine* engine, QQuickWindow* window);
 
     QCoro::Task<std::optional<QString>> pickVideo() override;
-    QCoro::Task<QStringList> pickImages(int maxCount) override;
+    QCoro::Task<QStringList> pickImages(int maxCount, int jpegQuality) override;
+    QCoro::Task<std::optional<QString>> pickImage(int maxWidth, int jpegQuality) override;
 
 private:
     QCoro::Task<QStringList> pick(bool many, QString folder, QStringList filters);

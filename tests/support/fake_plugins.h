@@ -135,6 +135,8 @@ public:
     QString failure;
     int picks = 0;
     int lastMaxCount = 0;
+    int lastMaxWidth = 0;
+    int lastQuality = 0;
     PauseGate gate;
 
     QCoro::Task<std::optional<QString>> pickVideo() override
@@ -145,14 +147,27 @@ public:
             throw PluginError(failure);
         co_return std::optional<QString>(video);
     }
-    QCoro::Task<QStringList> pickImages(int maxCount) override
+    QCoro::Task<QStringList> pickImages(int maxCount, int jpegQuality) override
     {
         ++picks;
         lastMaxCount = maxCount;
+        lastQuality = jpegQuality;
         co_await gate.pass();
         if (!failure.isEmpty())
             throw PluginError(failure);
         co_return images.mid(0, maxCount);
+    }
+    QCoro::Task<std::optional<QString>> pickImage(int maxWidth, int jpegQuality) override
+    {
+        ++picks;
+        lastMaxWidth = maxWidth;
+        lastQuality = jpegQuality;
+        co_await gate.pass();
+        if (!failure.isEmpty())
+            throw PluginError(failure);
+        if (images.isEmpty())
+            co_return std::nullopt;
+        co_return std::optional<QString>(images.first());
     }
 };
 

@@ -37,8 +37,8 @@ RoomInfoServices RoomInfoServices::forApp()
         const std::shared_ptr<MediaPicker> picker = PluginRegistry::shared<MediaPicker>();
         if (!picker)
             co_return QString();
-        const QStringList picked = co_await picker->pickImages(1);
-        co_return picked.value(0);
+        const std::optional<QString> picked = co_await picker->pickImage(1024, 90);
+        co_return picked.value_or(QString());
     };
     s.preparePicture = [](QString path) {
         return prepareDesktopImagePath(std::move(path), QStringLiteral("room_avatar"), 1024);
