@@ -1,8 +1,9 @@
 import QtQuick
 import Marlowfen
 
-// A small progress ring.
+// A small progress ring. It turns only while shown: a running animation repaints the window every frame.
 Item {
+    id: ring
     implicitWidth: 18
     implicitHeight: 18
     Rectangle {
@@ -25,5 +26,6 @@ Item {
         to: 360
         duration: 900
         loops: Animation.Infinite
+        running: ring.visible
     }
 }

@@ -554,13 +554,10 @@ TEST_F(StoryControllerTest, DeletingAStoryDropsItsQueuedEditAfterARunningUploadO
     settle();
     EXPECT_TRUE(server.requestsTo("/plugins/SkelbyPlugin/story").isEmpty());
     uploadGate.open();
-    // The clock moves only until the delete reaches the server: its request's own time limits run on it too.
-    ASSERT_TRUE(waitUntil([&] {
-        if (!server.requestsTo("/plugins/SkelbyPlugin/story").isEmpty() || deleting->done)
-            return true;
-        clock.advance(StoryUploadQueue::kIdlePollMs);
-        return false;
-    }));
+    // Once the upload has ended, one poll of the delete's wait lets it go on. The clock moves no further: the
+    // delete's own request has time limits on it too, and a loaded machine may take a while to send it.
+    ASSERT_TRUE(waitUntil([&] { return !queue->isBusy(); }));
+    clock.advance(StoryUploadQueue::kIdlePollMs);
     ASSERT_TRUE(waitUntil([&] { return deleting->done; }));
     queue->stop();
     EXPECT_FALSE(deleting->error) << errorText(deleting->error).toStdString();
