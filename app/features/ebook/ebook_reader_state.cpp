@@ -313,7 +313,18 @@ void EbookReaderState::layoutArea(qreal width, qreal height)
     if (width <= 0 || height <= 0)
         return;
     m_areaSize = QSizeF(width, height);
-    relayout();
+    // Sizes of one burst (a window dragged) are laid out once, at the newest, after the burst: whether a run
+    // happened to end between two of them must not decide the pages or the place.
+    if (m_relayoutQueued)
+        return;
+    m_relayoutQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_relayoutQueued = false;
+            relayout();
+        },
+        Qt::QueuedConnection);
 }
 
 void EbookReaderState::relayout()
@@ -360,7 +371,10 @@ QCoro::Task<> EbookReaderState::paginate()
     m_pages = std::move(pages);
     m_lastSize = size;
     m_layoutKey = config.hashKey(qRound(size.width()), qRound(size.height()));
-    const QString pending = std::exchange(m_pendingAnchor, QString());
+    // An exact place (the stored one, the server's, the shown page's before a settings change) holds through later
+    // paginations until the member turns a page: whether a run ends before the next size arrives must not decide
+    // where the reader opens.
+    const QString pending = m_pendingAnchor;
     const int target = pageForAnchor(pending.isEmpty() ? remembered : pending);
     m_pageIndex = target >= 0 ? target : std::clamp(m_pageIndex, 0, std::max(0, int(m_pages.size()) - 1));
     emit pageChanged();

@@ -95,7 +95,7 @@ public:
     // The record of a block, from the notes by anchor.
     std::optional<HighlightNote> noteOf(const QString& anchorId) const;
     bool closed() const { return m_closed; }
-    bool paginating() const { return m_paginating; }
+    bool paginating() const { return m_paginating || m_relayoutQueued; }
 
     // The page opened: follows the app's state and the volume keys, then runs the opening sequence (the gate with
     // page as context, the local data, the chapter, then the server's place and bookmarks side by side).
@@ -190,6 +190,7 @@ private:
     QString m_layoutKey;
     QSizeF m_areaSize;
     bool m_paginating = false;
+    bool m_relayoutQueued = false;
     quint64 m_chapterGeneration = 0;
     double m_dragDistance = 0;
     QMetaObject::Connection m_lifecycle;
