@@ -40,7 +40,7 @@ Flickable {
                 anchors.fill: parent
                 source: "qrc:/qt/qml/Marlowfen/assets/ui/happy_bg.jpg"
                 fillMode: Image.Stretch
-                sourceSize.width: 900
+                sourceSize: Qt.size(900, 300)
             }
         }
 
