@@ -1,8 +1,12 @@
 #include "features/abo/abo_page_services.h"
 
+#include "core/storage/app_prefs.h"
 #include "features/abo/abo_controller.h"
 #include "features/main/app_controllers.h"
+#include "features/main/desktop_layout_rules.h"
 #include "features/permission/check_permission.h"
+#include "features/permission/permission_version.h"
+#include "features/team_todo/team_todo_api.h"
 
 #include <QPointer>
 
@@ -27,5 +31,19 @@ AboPageServices AboPageServices::forApp(AboController* controller)
     s.canSee = [](QString member, QString key) { return CheckPermission::checkCanSee(member, member, key); };
     s.saveHappyTest = [](HappyTestInput input) { return AboApi::instance().saveHappyTest(std::move(input)); };
     s.happyBaseFromWeb = [](QString username) { return AboApi::instance().getHappyBaseFromWeb(std::move(username)); };
+    s.desktopStyle = &DesktopLayoutRules::usesDesktopLayout;
+    s.username = &AppPrefs::username;
+    s.roleId = &AppPrefs::roleId;
+    s.hasTeamTodo = &AppPrefs::hasTeamTodo;
+    s.setHasTeamTodo = &AppPrefs::setHasTeamTodo;
+    s.checkTeamTodo = &CheckPermission::checkTeamTodo;
+    s.teamCount = [](QString username) -> QCoro::Task<int> {
+        const QList<TTDTeam> teams = co_await TeamTodoApi::instance().getAllTeams(std::move(username));
+        co_return static_cast<int>(teams.size());
+    };
+    s.listenPermissionVersion = [](QObject* context, std::function<void()> onChange) {
+        return QObject::connect(&PermissionVersion::instance(), &PermissionVersion::changed, context,
+                                std::move(onChange));
+    };
     return s;
 }

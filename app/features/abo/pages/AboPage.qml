@@ -2,44 +2,61 @@ import QtQuick
 import QtQuick.Controls
 import Marlowfen
 
-// Stands in for the ABO home page until it is built: plain links to the happiness test, the seven plates and the
-// team todo lists.
-PlaceholderPage {
-    id: home
+// The ABO tab: the own happiness dashboard with the plate menu and the team button, or, in the desktop style on a
+// window at least 900 wide, the section list beside the chosen section. Narrowing the window keeps the chosen
+// section and the list's width for when it widens again.
+Item {
+    id: page
     objectName: "aboPage"
-    heading: "ABO"
 
-    Column {
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top
-        anchors.topMargin: 48
-        spacing: 4
-        Repeater {
-            model: [
-                { key: "Happy", text: AppStrings.happyTest },
-                { key: "StoryNote", text: AppStrings.aboMenuStory },
-                { key: "Goal", text: AppStrings.aboMenuGoal },
-                { key: "Strategy", text: AppStrings.aboMenuStrategy },
-                { key: "Abo12", text: AppStrings.aboMenuAbo12 },
-                { key: "Results", text: AppStrings.aboMenuResult },
-                { key: "Todo", text: AppStrings.aboMenuTodo },
-                { key: "Wisdom", text: AppStrings.aboMenuWisdom },
-                { key: "TeamTodo", text: AppStrings.teamTodo }
-            ]
-            delegate: ToolButton {
-                required property var modelData
-                objectName: "aboLink_" + modelData.key
-                text: modelData.text
-                font.underline: true
-                onClicked: {
-                    if (modelData.key === "Happy")
-                        PageNavigation.pushFullScreenPage(home, "HappyTestPage", { reloadDashboardOnClose: true })
-                    else if (modelData.key === "TeamTodo")
-                        PageNavigation.pushFullScreenPage(home, "TeamTodoPage", { embedded: false })
-                    else
-                        AppRouter.push("/abo/" + modelData.key)
-                }
-            }
+    readonly property AboPageState state: pageState
+
+    AboPageState {
+        id: pageState
+        windowWidth: page.Window.width
+    }
+    Component.onCompleted: Qt.callLater(pageState.firstFrame)
+
+    // The test over the whole window; its closing reloads the dashboard while this page lives.
+    function openHappyTest() {
+        const frame = PageNavigation.pushFullScreenPage(page, "HappyTestPage", {})
+        const opened = frame ? (frame.content !== undefined ? frame.content : frame) : null
+        if (opened && opened.closed)
+            opened.closed.connect(pageState.happyTestClosed)
+    }
+    function openTeamPage() {
+        const frame = PageNavigation.pushFullScreenPage(page, "TeamTodoPage", { embedded: false })
+        const opened = frame ? (frame.content !== undefined ? frame.content : frame) : null
+        if (opened && opened.closed)
+            opened.closed.connect(pageState.teamPageClosed)
+    }
+    function choosePlate(key) {
+        const location = pageState.menuLocation(key)
+        if (location === "")
+            page.openHappyTest()
+        else
+            AppRouter.push(location)
+    }
+
+    Loader {
+        objectName: pageState.desktopDualPane ? "aboDesktopLayout" : "aboPhoneLayout"
+        anchors.fill: parent
+        sourceComponent: pageState.desktopDualPane ? desktopLayout : phoneLayout
+    }
+    Component {
+        id: phoneLayout
+        AboPhoneLayout {
+            state: pageState
+            onHappyTestRequested: page.openHappyTest()
+            onTeamPageRequested: page.openTeamPage()
+            onPlateChosen: key => page.choosePlate(key)
+        }
+    }
+    Component {
+        id: desktopLayout
+        AboDesktopPane {
+            state: pageState
+            onHappyTestRequested: page.openHappyTest()
         }
     }
 }

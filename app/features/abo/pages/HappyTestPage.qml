@@ -11,12 +11,15 @@ Rectangle {
 
     property bool reloadDashboardOnClose: false
 
+    signal closed(var result)
+
     readonly property HappyTestState state: HappyTestState {
         reloadDashboardOnClose: page.reloadDashboardOnClose
     }
 
     function close() {
         page.state.closing()
+        page.closed(null)
         for (let it = page.parent; it; it = it.parent) {
             if (typeof it.pop === "function" && it.depth !== undefined) {
                 it.pop()
