@@ -268,6 +268,8 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
         say(QStringLiteral("[admins] from %1:\n%2").arg(m.from, m.body));
     });
     seedAboWalkthrough(abo, QStringLiteral("alice"));
+    // bob's happiness tests, for his happiness page seen from alice's client.
+    seedAboWalkthrough(abo, QStringLiteral("bob"));
     // The members' team todo lists; every change is pushed to the members a team reaches, through Prosody.
     StandinTeamTodoModel teamTodo(web);
     seedTeamTodoWalkthrough(teamTodo, QStringLiteral("alice"));
@@ -348,6 +350,11 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
                                                  {"can_share_group_ttd", 1},
                                                  {"can_read_book", a->user == std::string_view("alice") ? 1 : 0},
                                                  {"can_change_server", a->user == std::string_view("alice") ? 1 : 0}};
+                // alice may see the pages of the members she chats with and of her room's members.
+                if (a->user == std::string_view("alice")) {
+                    member["see_user"] = "bob,carol,dave";
+                    member["see_room"] = "walkers_group";
+                }
                 // What the member saved comes back on the next fetch, as the server keeps it.
                 for (const auto& [key, value] : profiles[a->user].items())
                     member[key] = value;
