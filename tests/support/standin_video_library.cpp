@@ -18,6 +18,8 @@ StandinVideoLibrary::StandinVideoLibrary(StandinServer& server)
 {
     server.onServlet(QStringLiteral("tiktok"), [this](const StandinRequest& r) { return tiktok(r); });
     server.onServlet(QStringLiteral("lecture"), [this](const StandinRequest& r) { return lecture(r); });
+    server.onServlet(QStringLiteral("basic"), [this](const StandinRequest& r) { return basic(r); });
+    server.onServlet(QStringLiteral("fileupload"), [this](const StandinRequest& r) { return upload(r); });
 }
 
 QList<StandinVideoLibrary::Video> StandinVideoLibrary::videosBy(const QList<QString>& authors, qint64 firstId)
@@ -87,9 +89,58 @@ StandinReply StandinVideoLibrary::tiktok(const StandinRequest& request)
                           QString::fromStdString(payload.value("position", ""))});
         return StandinReply::json(R"({"result":"true"})");
     }
-    if (request.queryValue(QStringLiteral("type")) == QLatin1String("getPageTikToks"))
+    const QString type = request.queryValue(QStringLiteral("type"));
+    if (type == QLatin1String("getPageTikToks"))
         return StandinReply::json(pageAnswer(request.queryValue(QStringLiteral("page")).toInt()));
+    if (type == QLatin1String("getUserTikToks")) {
+        const Works own = works.value(request.queryValue(QStringLiteral("username")));
+        json list = json::array();
+        for (const Video& v : own.videos)
+            list.push_back({{"id", v.id},
+                            {"username", v.username},
+                            {"title", v.title},
+                            {"img_path", v.imgPath},
+                            {"video_path", v.videoPath},
+                            {"play_count", 3},
+                            {"video_type", "1"}});
+        return StandinReply::json(dump({{"userWorks", list},
+                                        {"likeCount", own.likeCount},
+                                        {"followCount", own.followCount},
+                                        {"followersCount", own.followersCount}}));
+    }
     return StandinReply::json("{}");
+}
+
+StandinReply StandinVideoLibrary::basic(const StandinRequest& request) const
+{
+    if (request.queryValue(QStringLiteral("type")) != QLatin1String("video_type"))
+        return StandinReply::json(R"({"result":"false"})");
+    QStringList ids, codes, zh, en;
+    for (const auto& [code, nameZh, nameEn] : videoTypes) {
+        ids << QString::number(ids.size() + 1);
+        codes << code;
+        zh << nameZh;
+        en << nameEn;
+    }
+    const QString sep = QStringLiteral("§");
+    return StandinReply::json(dump({{"result", "true"},
+                                    {"ids", ids.join(sep)},
+                                    {"video_type_s", codes.join(sep)},
+                                    {"type_name_zh_s", zh.join(sep)},
+                                    {"type_name_en_s", en.join(sep)}}));
+}
+
+StandinReply StandinVideoLibrary::upload(const StandinRequest& request)
+{
+    if (whileAnswering)
+        whileAnswering(request);
+    const StandinRequest::Part* type = request.part(QStringLiteral("type"));
+    if (!type || type->data != "tiktok")
+        return StandinReply::json(R"({"result":"false"})");
+    uploads.append(request);
+    StandinReply reply = StandinReply::json(R"({"result":"true","publish":"1"})");
+    reply.delayMs = uploadAnswerDelayMs;
+    return reply;
 }
 
 StandinReply StandinVideoLibrary::lecture(const StandinRequest& request)

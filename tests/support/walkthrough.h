@@ -50,22 +50,42 @@ inline void seedAboWalkthrough(StandinAboModel& model, const QString& user)
     model.addHappyTest(user, bases, {"7", "8", "6", "8", "5", "9"}, 1'714'686'400'000);
 }
 
-// The feed and the lecture library of the walk-through server: three feed pages (query id "walk-1" with page 1, none
-// with page 2, "walk-3" with page 3), and three lectures. Before the second lecture request is answered
-// the library changes: L2 is gone, L1 renamed and newer, L4 added. Every feed and lecture request is printed with
-// its target, so page numbers, query ids and encoded names can be checked.
+// The feed and the lecture library of the walk-through server: twelve videos over three feed pages (query id
+// "walk-1" with page 1, none with page 2, "walk-3" with page 3), alice's works among them, two categories, and three
+// lectures. Before the second lecture request is answered the library changes: L2 is gone, L1 renamed and newer, L4
+// added. Every feed, lecture and upload request is printed with its target, an upload with its fields and files, so
+// page numbers, query ids, encoded names and the multipart form can be checked. The clips and covers themselves are
+// the caller's to serve (under "/images/tiktok/<id>.mp4" and ".jpg").
 inline void seedVideoWalkthrough(StandinVideoLibrary& library)
 {
-    library.pages = {StandinVideoLibrary::videosBy({"bob", "alice", "bob"}, 101),
-                     StandinVideoLibrary::videosBy({"carol", "bob"}, 201),
-                     StandinVideoLibrary::videosBy({"alice"}, 301)};
+    library.pages = {StandinVideoLibrary::videosBy({"bob", "alice", "bob", "carol"}, 101),
+                     StandinVideoLibrary::videosBy({"carol", "bob", "dave", "alice"}, 201),
+                     StandinVideoLibrary::videosBy({"alice", "dave", "bob", "carol"}, 301)};
     library.queryIds = {"walk-1", "", "walk-3"};
+    StandinVideoLibrary::Works alice;
+    for (const auto& page : library.pages)
+        for (const StandinVideoLibrary::Video& v : page)
+            if (v.username == QLatin1String("alice"))
+                alice.videos.append(v);
+    alice.likeCount = 12'345;
+    alice.followCount = 999;
+    alice.followersCount = 1'000'000;
+    library.works.insert(QStringLiteral("alice"), alice);
+    library.videoTypes = {{"7", "生活", "Life"}, {"8", "运动", "Sport"}};
+    library.uploadAnswerDelayMs = 4000;
     library.lectures = {
         {"L1", "Habits", "/images/lecture/1.jpg", "/images/lecture/1.mp4", "12:30", 1'714'600'000'000},
         {"L2", "家庭 幸福", "/images/lecture/2.jpg", "/images/lecture/2.mp4", "08:05", 1'714'600'100'000},
         {"L3", "Goals", "http://127.0.0.9/3.jpg", "/images/lecture/3.mp4", "20:00", 1'714'600'200'000}};
     library.whileAnswering = [&library, asked = 0](const StandinRequest& r) mutable {
         std::printf("[video] %s %s\n", qPrintable(r.method), qPrintable(r.target));
+        for (const StandinRequest::Part& part : r.parts) {
+            if (part.filename.isEmpty())
+                std::printf("[video]   %s = %s\n", qPrintable(part.name), part.data.constData());
+            else
+                std::printf("[video]   %s: file \"%s\" (%s), %lld bytes\n", qPrintable(part.name),
+                            qPrintable(part.filename), qPrintable(part.contentType), qlonglong(part.data.size()));
+        }
         std::fflush(stdout);
         if (r.path.endsWith(QLatin1String("/lecture")) && ++asked == 2) {
             library.lectures.removeAt(1);

@@ -37,6 +37,7 @@
 
 #include "support/chat_member.h"
 #include "support/fake_plugins.h"
+#include "support/media_fixtures.h"
 #include "support/offline_entry.h"
 #include "support/prosody_server.h"
 #include "support/run_task.h"
@@ -222,6 +223,14 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
     stories.uploadReply = [&stories, &storyUploads,
                            holdSecondStoryUpload](const StandinRequest& r) -> std::optional<StandinReply> {
         const StandinRequest::Part* type = r.part(QStringLiteral("type"));
+        if (type && type->data == "head") {
+            // An avatar: a member's or a room's picture (the room's name as "username").
+            const StandinRequest::Part* who = r.part(QStringLiteral("username"));
+            const StandinRequest::Part* head = r.part(QStringLiteral("head"));
+            say(QStringLiteral("[avatar] upload for %1: \"%2\", %3 bytes")
+                    .arg(who ? QString::fromUtf8(who->data) : QString(), head ? head->filename : QString())
+                    .arg(head ? head->data.size() : 0));
+        }
         if (!type || type->data != "photo")
             return std::nullopt;
         ++storyUploads;
@@ -259,6 +268,8 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
         say(QStringLiteral("[admins] from %1:\n%2").arg(m.from, m.body));
     });
     seedAboWalkthrough(abo, QStringLiteral("alice"));
+    // bob's happiness tests, for his happiness page seen from alice's client.
+    seedAboWalkthrough(abo, QStringLiteral("bob"));
     // The members' team todo lists; every change is pushed to the members a team reaches, through Prosody.
     StandinTeamTodoModel teamTodo(web);
     seedTeamTodoWalkthrough(teamTodo, QStringLiteral("alice"));
@@ -276,6 +287,25 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
     // The short-video feed and the lecture library that video_walkthrough reads.
     StandinVideoLibrary videos(web);
     seedVideoWalkthrough(videos);
+    // Each feed video's clip (made with ffmpeg, answered with ranges as a media server does) and cover.
+    const QString clips = QDir(dir).filePath(QStringLiteral("clips"));
+    QDir().mkpath(clips);
+    for (const auto& page : videos.pages) {
+        for (const StandinVideoLibrary::Video& v : page) {
+            const QString clip =
+                MediaFixtures::makeClip(clips, QStringLiteral("%1.mp4").arg(v.id), 6.0, 270, 480, true);
+            QFile file(clip);
+            if (clip.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+                say(QStringLiteral("ffmpeg could not make the clip of video %1").arg(v.id));
+                continue;
+            }
+            const QByteArray bytes = file.readAll();
+            web.on(v.videoPath,
+                   [bytes](const StandinRequest& r) { return StandinReply::ranged(r, bytes, "video/mp4"); });
+            web.on(v.imgPath, [bytes = jpeg(270, 480, QColor::fromHsv(int(v.id % 12) * 30, 140, 200))](
+                                  const StandinRequest&) { return StandinReply::bytes(bytes, "image/jpeg"); });
+        }
+    }
     // The ebook library; alice may read books.
     StandinEbookLibrary ebooks(web);
     seedEbookWalkthrough(web, ebooks);
@@ -320,6 +350,11 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
                                                  {"can_share_group_ttd", 1},
                                                  {"can_read_book", a->user == std::string_view("alice") ? 1 : 0},
                                                  {"can_change_server", a->user == std::string_view("alice") ? 1 : 0}};
+                // alice may see the pages of the members she chats with and of her room's members.
+                if (a->user == std::string_view("alice")) {
+                    member["see_user"] = "bob,carol,dave";
+                    member["see_room"] = "walkers_group";
+                }
                 // What the member saved comes back on the next fetch, as the server keeps it.
                 for (const auto& [key, value] : profiles[a->user].items())
                     member[key] = value;
@@ -367,6 +402,11 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
         const QString type = r.queryValue(QStringLiteral("type"));
         if (type == u"getRoomsFromWeb")
             return StandinReply::json(community.roomsAnswer(user));
+        if (requestType(r) == u"saveRoomToWeb") {
+            // The server takes a room with an empty answer.
+            say(QStringLiteral("[room] save ") + r.formValue(QStringLiteral("jsonStr")));
+            return StandinReply::json({});
+        }
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         if (type == u"getOffLineChats" && r.queryValue(QStringLiteral("msgIDs")).isEmpty()) {
             if (offline.count(user))

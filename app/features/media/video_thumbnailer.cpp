@@ -38,9 +38,15 @@ QCoro::Task<QString> VideoThumbnailer::makeCover(QString videoPath, MediaModuleL
     if (image.width() > kCoverMaxWidth)
         image = image.scaledToWidth(kCoverMaxWidth, Qt::SmoothTransformation);
 
-    QTemporaryFile cover(QDir(AppFolders::temporary()).filePath(QStringLiteral("tiktok_cover_XXXXXX.jpg")));
+    // A fresh home has no temporary folder yet.
+    const QString folder = AppFolders::temporary();
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("no temporary folder for the cover");
+    QTemporaryFile cover(QDir(folder).filePath(QStringLiteral("tiktok_cover_XXXXXX.jpg")));
     cover.setAutoRemove(false);
-    if (!cover.open() || !image.save(&cover, "JPEG", kCoverQuality)) {
+    if (!cover.open())
+        throw std::runtime_error("cannot write the cover");
+    if (!image.save(&cover, "JPEG", kCoverQuality)) {
         cover.remove();
         throw std::runtime_error("cannot write the cover");
     }

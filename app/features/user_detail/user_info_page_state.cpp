@@ -71,6 +71,8 @@ void UserInfoPageState::setUsername(const QString& username)
     m_username = username;
     emit argumentsChanged();
     emit stateChanged();
+    // The view read `blocked` before it knew the member: a page opened on a blocked member showed "Block".
+    emit blockedChanged();
     if (m_started)
         start();
 }

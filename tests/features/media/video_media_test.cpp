@@ -1,6 +1,8 @@
 #include "features/media/video_engines.h"
 #include "features/media/video_thumbnailer.h"
 
+#include "core/utils/app_folders.h"
+
 #include "support/media_fixtures.h"
 #include "support/real_peers.h"
 #include "support/run_task.h"
@@ -69,6 +71,28 @@ TEST_F(VideoMediaTest, ThumbnailIsAJpegOfTheVideoWithinTheEdgeBound)
     // The same file gives the same picture path again.
     const auto again = runTask(VideoThumbnailer::make(clip, dir.filePath(QStringLiteral("thumbs"))), 20000);
     EXPECT_EQ(again, path);
+}
+
+// A cover on a fresh home, whose temporary folder does not exist yet: made there, at most 512 wide, fresh each time.
+TEST_F(VideoMediaTest, ACoverIsMadeEvenBeforeTheTemporaryFolderExists)
+{
+    if (!MediaFixtures::ffmpegInstalled())
+        return missingPeer("ffmpeg");
+    const QString clip = MediaFixtures::makeClip(dir.path(), QStringLiteral("tall.mp4"), 1.0, 720, 1280);
+    ASSERT_FALSE(clip.isEmpty());
+    const QString folder = dir.filePath(QStringLiteral("fresh-home/cache/tmp"));
+    AppFolders::setTemporary(folder);
+    const auto cover = runTask(VideoThumbnailer::makeCover(clip), 20000);
+    const auto second = runTask(VideoThumbnailer::makeCover(clip), 20000);
+    AppFolders::setTemporary({});
+    ASSERT_TRUE(cover.has_value());
+    EXPECT_TRUE(cover->startsWith(folder + QLatin1Char('/'))) << cover->toStdString();
+    QImage image(*cover, "JPEG");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), VideoThumbnailer::kCoverMaxWidth);
+    EXPECT_EQ(image.height(), 910);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(*second, *cover);
 }
 
 TEST_F(VideoMediaTest, ThumbnailOfSomethingThatIsNoVideoFails)

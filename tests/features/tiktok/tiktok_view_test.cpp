@@ -232,6 +232,28 @@ TEST_F(TikTokViewTest, SwipingAsksForTheNextPageAtTheSecondToLastAndBlockingJump
     EXPECT_FALSE(controller.muted());
 }
 
+// The controls lie over the video: a tap on one must not also pause or play the video beneath.
+TEST_F(TikTokViewTest, ATapOnAControlDoesNotReachTheVideoBeneath)
+{
+    library.pages = {StandinVideoLibrary::videosBy({"a", "b"}, 1)};
+    QQuickItem* root = load("import Marlowfen\nTikTokPage {}\n");
+    ASSERT_NE(root, nullptr);
+    auto* state = root->property("state").value<TikTokPageState*>();
+    ASSERT_TRUE(waitUntil([&] { return state->view() == "feed"; }, 5000));
+    QQuickItem* page = item(QStringLiteral("videoFeedPage"));
+    ASSERT_NE(page, nullptr);
+    auto* videoTap = page->findChild<QObject*>(QStringLiteral("videoFeedTap"));
+    ASSERT_NE(videoTap, nullptr);
+
+    ASSERT_TRUE(click(QStringLiteral("tikTokSound")));
+    EXPECT_FALSE(controller.muted());
+    ASSERT_TRUE(click(QStringLiteral("tikTokAvatar")));
+    EXPECT_EQ(videoTap->property("tapCount").toInt(), 0);
+
+    ASSERT_TRUE(click(QStringLiteral("tikTokPager")));
+    EXPECT_EQ(videoTap->property("tapCount").toInt(), 1);
+}
+
 TEST_F(TikTokViewTest, AFailedFirstPageOffersRetry)
 {
     server.onServlet(QStringLiteral("tiktok"), [](const StandinRequest&) { return StandinReply::withStatus(503); });

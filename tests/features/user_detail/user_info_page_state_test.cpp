@@ -12,6 +12,8 @@
 #include "support/pause_gate.h"
 #include "support/run_task.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -244,6 +246,18 @@ TEST_F(UserInfoPageStateTest, BlockingRecordsDeletesDropsVideosAndUnblockingLeav
     EXPECT_EQ(world.steps, (QStringList{"unblock", "record unblock"}));
     EXPECT_EQ(toasts, QStringList{AppStrings::unblockedTip()});
     EXPECT_FALSE(s.blocked());
+}
+
+// The view binds `blocked` before the page is told whose it is; a page opened on a blocked member must say so.
+TEST_F(UserInfoPageStateTest, APageOpenedOnABlockedMemberTellsTheViewItIsBlocked)
+{
+    world.blockedNames << QStringLiteral("bob");
+    state = std::make_unique<UserInfoPageState>(world.services());
+    EXPECT_FALSE(state->blocked());
+    QSignalSpy changed(state.get(), &UserInfoPageState::blockedChanged);
+    state->setUsername(QStringLiteral("bob"));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_TRUE(state->blocked());
 }
 
 TEST_F(UserInfoPageStateTest, PushedScoresAndAvatarsOfThisMemberOnly)

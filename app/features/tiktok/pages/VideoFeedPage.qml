@@ -64,6 +64,7 @@ Rectangle {
     }
 
     TapHandler {
+        objectName: "videoFeedTap"
         onTapped: pageState.tap()
     }
 }

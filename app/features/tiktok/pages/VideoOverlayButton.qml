@@ -34,7 +34,9 @@ Item {
         font.pixelSize: 26
         font.bold: true
     }
+    // Takes the press for itself, so the tap does not also reach the video beneath (pausing it).
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: button.tapped()
     }
 }
