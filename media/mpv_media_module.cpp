@@ -29,8 +29,8 @@ extern "C" Q_DECL_EXPORT MediaModule* marlowfen_media_module()
 
 QCoro::Task<qint64> MpvMediaModule::durationOf(QString path)
 {
-    auto player = std::make_unique<MpvPlayer>(QList<QPair<QByteArray, QByteArray>>{
-        {"vo", "null"}, {"ao", "null"}, {"pause", "yes"}, {"cache-on-disk", "no"}, {"terminal", "no"}});
+    auto player = std::make_unique<MpvPlayer>(
+        MpvOptions{{"vo", "null"}, {"ao", "null"}, {"pause", "yes"}, {"cache-on-disk", "no"}, {"terminal", "no"}});
     if (!player->isValid())
         throw std::runtime_error(("[VideoEngine] player: " + player->lastError()).toStdString());
 
@@ -63,16 +63,15 @@ QCoro::Task<QString> MpvMediaModule::makeThumbnail(QString videoPath, QString ou
         throw std::runtime_error("no temporary folder for the frame");
 
     // libmpv's image output writes the first frame it shows, a little into the video to avoid a black lead-in.
-    auto player = std::make_unique<MpvPlayer>(
-        QList<QPair<QByteArray, QByteArray>>{{"vo", "image"},
-                                             {"vo-image-format", "jpg"},
-                                             {"vo-image-outdir", QFile::encodeName(frames.path())},
-                                             {"frames", "1"},
-                                             {"start", "10%"},
-                                             {"ao", "null"},
-                                             {"audio", "no"},
-                                             {"cache-on-disk", "no"},
-                                             {"terminal", "no"}});
+    auto player = std::make_unique<MpvPlayer>(MpvOptions{{"vo", "image"},
+                                                         {"vo-image-format", "jpg"},
+                                                         {"vo-image-outdir", QFile::encodeName(frames.path())},
+                                                         {"frames", "1"},
+                                                         {"start", "10%"},
+                                                         {"ao", "null"},
+                                                         {"audio", "no"},
+                                                         {"cache-on-disk", "no"},
+                                                         {"terminal", "no"}});
     if (!player->isValid())
         throw std::runtime_error(player->lastError().toStdString());
 
@@ -111,10 +110,7 @@ QCoro::Task<QString> MpvMediaModule::makeThumbnail(QString videoPath, QString ou
 
 std::unique_ptr<VideoEngine> MpvMediaModule::createEngine(QString source, bool loop, double volume)
 {
-    std::unique_ptr<MpvPlayer> player = MpvEngine::makePlayer(source);
-    if (!player->isValid())
-        throw std::runtime_error(("[VIDEO] player: " + player->lastError()).toStdString());
-    return std::make_unique<MpvEngine>(std::move(player), std::move(source), loop, volume);
+    return std::make_unique<MpvEngine>(std::move(source), loop, volume);
 }
 
 std::unique_ptr<VoiceRecorder> MpvMediaModule::createRecorder() { return std::make_unique<QtVoiceRecorder>(); }
