@@ -3,6 +3,8 @@
 #include <clocale>
 #include <thread>
 
+#include <malloc.h>
+
 #include <mpv/client.h>
 
 void MpvCore::useCNumbers() { std::setlocale(LC_NUMERIC, "C"); }
@@ -35,8 +37,12 @@ MpvCore::MpvCore(mpv_handle* handle)
 MpvCore::~MpvCore()
 {
     setWakeup({});
-    // The thread only waits for libmpv to wind down and ends with it.
-    std::thread([handle = m_handle, wakeup = m_wakeup] { mpv_terminate_destroy(handle); }).detach();
+    // The thread only waits for libmpv to wind down and ends with it. What the player's threads freed stays in
+    // glibc's per-thread arenas (about 13 MB a player) until trimmed.
+    std::thread([handle = m_handle, wakeup = m_wakeup] {
+        mpv_terminate_destroy(handle);
+        malloc_trim(0);
+    }).detach();
 }
 
 void MpvCore::setWakeup(std::function<void()> call)
