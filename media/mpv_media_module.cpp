@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <memory>
 #include <stdexcept>
 
@@ -25,6 +27,14 @@ extern "C" Q_DECL_EXPORT MediaModule* marlowfen_media_module()
 {
     static MpvMediaModule module;
     return &module;
+}
+
+MpvMediaModule::MpvMediaModule()
+{
+    // Each player runs a dozen threads, and glibc gives new threads arenas of their own up to eight per core; what
+    // a player freed stays in those arenas, so swiping through clips grew the process by about 13 MB a clip. Four
+    // arenas, trimmed after each player ends (MpvCore), hold that to a few MB over 30 clips without slowing playback.
+    mallopt(M_ARENA_MAX, kMallocArenas);
 }
 
 QCoro::Task<qint64> MpvMediaModule::durationOf(QString path)
