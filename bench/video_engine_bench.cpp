@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,13 +90,22 @@ qint64 residentBytes()
     return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
 }
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void BM_CreateInitializeDispose50Cycles(benchmark::State& state)
 {
     Clips& c = clips();
     double longestMs = 0;
     double disposeMs = 0;
+    double disposeCpuMs = 0;
     double createMs = 0;
     double openMs = 0;
+    StallMeter::Split split;
     // The first engine loads the media module and libmpv's libraries: once a run, not a cycle's cost.
     if (auto warm = makeEngine(c.portrait, {}); !warm || !initialized(*warm)) {
         state.SkipWithError("the clip did not open");
@@ -124,17 +134,26 @@ void BM_CreateInitializeDispose50Cycles(benchmark::State& state)
                 return;
             }
             clock.restart();
+            const double cpuBefore = threadCpuMs();
             engine->dispose();
             disposeMs = std::max(disposeMs, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            disposeCpuMs = std::max(disposeCpuMs, threadCpuMs() - cpuBefore);
             engine.reset();
         }
         longestMs = std::max(longestMs, meter.longestMs());
+        split = meter.longestSplit();
         meter.stop();
     }
     state.counters["longest_ui_stall_ms"] = longestMs;
     state.counters["longest_dispose_ms"] = disposeMs;
+    // The UI thread's own processor time in dispose(), apart from time it waited for a processor.
+    state.counters["longest_dispose_cpu_ms"] = disposeCpuMs;
     state.counters["longest_create_ms"] = createMs;
     state.counters["longest_open_start_ms"] = openMs;
+    // Of the longest stall: the UI thread running, waiting for a processor, sleeping (on a lock or a call).
+    state.counters["stall_running_ms"] = split.runningMs;
+    state.counters["stall_queued_ms"] = split.queuedMs;
+    state.counters["stall_sleeping_ms"] = split.sleepingMs;
 }
 BENCHMARK(BM_CreateInitializeDispose50Cycles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <qcoro/qcorofuture.h>
+
 #include <execinfo.h>
 
 #include <algorithm>
@@ -41,10 +43,13 @@ QString stackTrace()
 
 bool isLocalSource(const QString& source) { return source.startsWith(QLatin1String("file:")); }
 
+// The reply id of the open's commands.
+constexpr quint64 kOpenStep = 1;
+
 } // namespace
 
-MpvEngine::MpvEngine(std::unique_ptr<MpvPlayer> player, QString source, bool loop, double volume)
-    : m_player(std::move(player))
+MpvEngine::MpvEngine(QString source, bool loop, double volume)
+    : m_player(std::make_unique<MpvPlayer>())
     , m_source(std::move(source))
     , m_loop(loop)
     , m_volume(std::clamp(volume, 0.0, 1.0))
@@ -53,13 +58,15 @@ MpvEngine::MpvEngine(std::unique_ptr<MpvPlayer> player, QString source, bool loo
 
 MpvEngine::~MpvEngine() { dispose(); }
 
-std::unique_ptr<MpvPlayer> MpvEngine::makePlayer(const QString& source)
+MpvOptions MpvEngine::playerOptions(const QString& source, bool loop, double volume)
 {
     // A network source may not reach local files, whatever the server answers or redirects to.
     const QByteArray protocols = isLocalSource(source) ? "udp,rtp,tcp,tls,data,file,http,https,crypto"
                                                        : "udp,rtp,tcp,tls,data,http,https,crypto";
     // The video output stays "null" until a surface draws the player: libmpv's own output needs a render context.
-    auto player = std::make_unique<MpvPlayer>(QList<QPair<QByteArray, QByteArray>>{
+    // Looping and the volume are set with the options: written after the open they could still be on their way
+    // when the engine reports itself initialised.
+    MpvOptions options{
         {"title", "Marlowfen"},
         {"vo", "null"},
         {"demuxer-max-bytes", "33554432"},
@@ -71,10 +78,12 @@ std::unique_ptr<MpvPlayer> MpvEngine::makePlayer(const QString& source)
         {"terminal", "no"},
         {"input-default-bindings", "no"},
         {"keep-open", "yes"},
-    });
-    player->requestLogMessages("warn");
-    player->observeState();
-    return player;
+        {"volume", QByteArray::number(std::clamp(volume, 0.0, 1.0) * 100.0)},
+    };
+    if (loop)
+        options << QPair<QByteArray, QByteArray>("loop-file", "inf")
+                << QPair<QByteArray, QByteArray>("loop-playlist", "no");
+    return options;
 }
 
 QString MpvEngine::shortSource(const QString& source)
@@ -122,7 +131,43 @@ void MpvEngine::subscribe()
         connect(p, &MpvPlayer::durationChanged, this,
                 [this](qint64 ms) { log(QStringLiteral("stream.duration=%1ms").arg(ms)); }),
         connect(p, &MpvPlayer::positionChanged, this, &MpvEngine::onPosition),
+        connect(p, &MpvPlayer::reply, this,
+                [this](quint64 id, const QString& error) {
+                    if (id == kOpenStep && !error.isEmpty() && !m_openStepError)
+                        m_openStepError = error;
+                }),
     };
+}
+
+QCoro::Task<bool> MpvEngine::startPlayer()
+{
+    const QPointer<MpvEngine> alive(this);
+    MpvCore::useCNumbers();
+    // A core given up (dispose) is let go of on the worker; the UI thread never sees it.
+    auto starting = WorkerHandoff<Started>::start(
+        [options = playerOptions(m_source, m_loop, m_volume)] {
+            Started started;
+            started.core = MpvCore::start(options, &started.error);
+            return started;
+        },
+        [](Started started) { started.core.reset(); });
+    m_starting = starting;
+    QFuture<void> ready = starting->ready();
+    co_await ready;
+    if (!alive)
+        co_return false;
+    m_starting.reset();
+    std::optional<Started> started = starting->take();
+    if (!started)
+        co_return false;
+    if (!started->core)
+        throw std::runtime_error(("[VIDEO] player: " + started->error).toStdString());
+    m_player->attach(std::move(started->core));
+    m_player->requestLogMessages("warn");
+    m_player->observeState();
+    // A surface that asked for frames before the player existed asks again.
+    tick();
+    co_return true;
 }
 
 QCoro::Task<> MpvEngine::initialize()
@@ -131,6 +176,15 @@ QCoro::Task<> MpvEngine::initialize()
     subscribe();
     log(QStringLiteral("open begin src=") + shortSource(m_source));
     const qint64 start = Clock::instance().nowMs();
+    if (!m_disposed && !m_player->isValid()) {
+        const bool started = co_await startPlayer();
+        if (!alive)
+            co_return;
+        if (!started) {
+            log(QStringLiteral("initialize aborted: already disposed"));
+            co_return;
+        }
+    }
 
     QString directFailure;
     try {
@@ -159,11 +213,6 @@ QCoro::Task<> MpvEngine::initialize()
         co_return;
     }
     log(stateLine(QStringLiteral("afterOpen")));
-    if (m_loop) {
-        m_player->setFlag("loop-file", true);
-        m_player->setFlag("loop-playlist", false);
-    }
-    m_player->setDoubleAsync("volume", m_volume * 100.0);
     m_initialized = true;
     tick();
 }
@@ -173,13 +222,13 @@ QCoro::Task<> MpvEngine::directOpen(qint64 startMs)
     const QPointer<MpvEngine> alive(this);
     if (m_disposed)
         throw std::runtime_error("disposed");
-    if (!m_player->command({"stop"}) || !m_player->command({"playlist-clear"}) ||
-        !m_player->command({"playlist-play-index", "none"}))
+    // libmpv runs the commands in order; their outcomes come back as replies while the wait below runs.
+    if (!m_player->commandAsync({"stop"}, kOpenStep) || !m_player->commandAsync({"playlist-clear"}, kOpenStep) ||
+        !m_player->commandAsync({"playlist-play-index", "none"}, kOpenStep))
         throw std::runtime_error(m_player->lastError().toStdString());
-    m_player->setString("cache-on-disk", "no");
-    if (!m_player->setFlag("pause", true))
-        throw std::runtime_error(m_player->lastError().toStdString());
-    if (!m_player->command({"loadfile", VideoEngines::libmpvSource(m_source).toUtf8(), "replace"}))
+    m_player->setStringAsync("cache-on-disk", "no");
+    if (!m_player->setFlagAsync("pause", true, kOpenStep) ||
+        !m_player->commandAsync({"loadfile", VideoEngines::libmpvSource(m_source).toUtf8(), "replace"}, kOpenStep))
         throw std::runtime_error(m_player->lastError().toStdString());
     m_player->setReportsPlaying(true);
     log(QStringLiteral("open via mpv loadfile (temp-free)"));
@@ -191,8 +240,8 @@ QCoro::Task<> MpvEngine::directOpen(qint64 startMs)
             if (!alive)
                 co_return;
         }
-        // A failed load or a dispose ends the wait at once.
-        if (m_openError || m_disposed)
+        // A failed load, a refused open command or a dispose ends the wait at once.
+        if (m_openError || m_openStepError || m_disposed)
             break;
         const MpvPlayer::State& s = m_player->state();
         if (s.durationMs > 0 && s.width.value_or(0) > 0) {
@@ -201,10 +250,12 @@ QCoro::Task<> MpvEngine::directOpen(qint64 startMs)
             break;
         }
     }
-    if (!loaded && !m_openError && !m_disposed)
-        log(QStringLiteral("media load wait timed out (2500ms)"));
     if (m_openError)
         throw MediaOpenException(*m_openError);
+    if (m_openStepError)
+        throw std::runtime_error(m_openStepError->toStdString());
+    if (!loaded && !m_disposed)
+        log(QStringLiteral("media load wait timed out (2500ms)"));
 }
 
 void MpvEngine::play()
@@ -297,6 +348,8 @@ void MpvEngine::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
+    if (m_starting)
+        std::exchange(m_starting, nullptr)->abandon();
     m_healTimer.cancel();
     m_healTimer = {};
     for (const QMetaObject::Connection& c : m_subscriptions)

@@ -3,6 +3,7 @@
 #include "features/media/video_engine.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/worker_handoff.h"
 #include "mpv_player.h"
 
 #include <QString>
@@ -13,6 +14,8 @@
 
 // The libmpv engine: opens its source paused, logs a "[VIDEO#n]" trail of what libmpv reports, and repairs
 // playback that was asked for but does not advance (heal) while a watchdog logs the state after a play request.
+// initialize() makes the player's core on a worker and opens with asynchronous commands, so the UI thread never
+// waits for libmpv.
 class MpvEngine final : public VideoEngine {
     Q_OBJECT
 
@@ -24,12 +27,12 @@ public:
     static constexpr qint64 kTickLineMs = 5000;
     static constexpr qint64 kWatchdogMs[] = {2000, 5000, 9000};
 
-    // `source` is a file URI or a network URL; volume 0..1.
-    MpvEngine(std::unique_ptr<MpvPlayer> player, QString source, bool loop, double volume);
+    // `source` is a file URI or a network URL; volume 0..1. The player starts with initialize().
+    MpvEngine(QString source, bool loop, double volume);
     ~MpvEngine() override;
 
-    // A player configured for an engine of this source (local file or network).
-    static std::unique_ptr<MpvPlayer> makePlayer(const QString& source);
+    // The options of an engine's player for this source (local file or network).
+    static MpvOptions playerOptions(const QString& source, bool loop, double volume);
     // The source as the trail shows it: the URI's path, at most 48 characters after "...".
     static QString shortSource(const QString& source);
 
@@ -52,6 +55,8 @@ private:
     void log(const QString& message);
     QString stateLine(const QString& tag) const;
     void subscribe();
+    // Makes the player's core on a worker; false when the engine was disposed meanwhile.
+    QCoro::Task<bool> startPlayer();
     QCoro::Task<> directOpen(qint64 startMs);
     bool playNow();
     void requestHeal(const QString& reason);
@@ -64,7 +69,13 @@ private:
     void onEndFile(bool failed, const QString& reason);
     void onPosition(qint64 ms);
 
+    struct Started {
+        std::shared_ptr<MpvCore> core;
+        QString error;
+    };
+
     std::unique_ptr<MpvPlayer> m_player;
+    std::shared_ptr<WorkerHandoff<Started>> m_starting;
     QString m_source;
     bool m_loop;
     double m_volume;
@@ -79,6 +90,7 @@ private:
     int m_number = 0;
     TimerHandle m_healTimer;
     std::optional<QString> m_openError;
+    std::optional<QString> m_openStepError; // an open command libmpv refused
     QString m_firstErrorLine;
     std::optional<qint64> m_lastTickLineMs;
     std::vector<QMetaObject::Connection> m_subscriptions;

@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <memory>
 #include <stdexcept>
 
@@ -27,10 +29,18 @@ extern "C" Q_DECL_EXPORT MediaModule* marlowfen_media_module()
     return &module;
 }
 
+MpvMediaModule::MpvMediaModule()
+{
+    // Each player runs a dozen threads, and glibc gives new threads arenas of their own up to eight per core; what
+    // a player freed stays in those arenas, so swiping through clips grew the process by about 13 MB a clip. Four
+    // arenas, trimmed after each player ends (MpvCore), hold that to a few MB over 30 clips without slowing playback.
+    mallopt(M_ARENA_MAX, kMallocArenas);
+}
+
 QCoro::Task<qint64> MpvMediaModule::durationOf(QString path)
 {
-    auto player = std::make_unique<MpvPlayer>(QList<QPair<QByteArray, QByteArray>>{
-        {"vo", "null"}, {"ao", "null"}, {"pause", "yes"}, {"cache-on-disk", "no"}, {"terminal", "no"}});
+    auto player = std::make_unique<MpvPlayer>(
+        MpvOptions{{"vo", "null"}, {"ao", "null"}, {"pause", "yes"}, {"cache-on-disk", "no"}, {"terminal", "no"}});
     if (!player->isValid())
         throw std::runtime_error(("[VideoEngine] player: " + player->lastError()).toStdString());
 
@@ -63,16 +73,15 @@ QCoro::Task<QString> MpvMediaModule::makeThumbnail(QString videoPath, QString ou
         throw std::runtime_error("no temporary folder for the frame");
 
     // libmpv's image output writes the first frame it shows, a little into the video to avoid a black lead-in.
-    auto player = std::make_unique<MpvPlayer>(
-        QList<QPair<QByteArray, QByteArray>>{{"vo", "image"},
-                                             {"vo-image-format", "jpg"},
-                                             {"vo-image-outdir", QFile::encodeName(frames.path())},
-                                             {"frames", "1"},
-                                             {"start", "10%"},
-                                             {"ao", "null"},
-                                             {"audio", "no"},
-                                             {"cache-on-disk", "no"},
-                                             {"terminal", "no"}});
+    auto player = std::make_unique<MpvPlayer>(MpvOptions{{"vo", "image"},
+                                                         {"vo-image-format", "jpg"},
+                                                         {"vo-image-outdir", QFile::encodeName(frames.path())},
+                                                         {"frames", "1"},
+                                                         {"start", "10%"},
+                                                         {"ao", "null"},
+                                                         {"audio", "no"},
+                                                         {"cache-on-disk", "no"},
+                                                         {"terminal", "no"}});
     if (!player->isValid())
         throw std::runtime_error(player->lastError().toStdString());
 
@@ -111,10 +120,7 @@ QCoro::Task<QString> MpvMediaModule::makeThumbnail(QString videoPath, QString ou
 
 std::unique_ptr<VideoEngine> MpvMediaModule::createEngine(QString source, bool loop, double volume)
 {
-    std::unique_ptr<MpvPlayer> player = MpvEngine::makePlayer(source);
-    if (!player->isValid())
-        throw std::runtime_error(("[VIDEO] player: " + player->lastError()).toStdString());
-    return std::make_unique<MpvEngine>(std::move(player), std::move(source), loop, volume);
+    return std::make_unique<MpvEngine>(std::move(source), loop, volume);
 }
 
 std::unique_ptr<VoiceRecorder> MpvMediaModule::createRecorder() { return std::make_unique<QtVoiceRecorder>(); }

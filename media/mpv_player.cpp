@@ -72,41 +72,49 @@ std::vector<const char*> argv(const QList<QByteArray>& args)
 
 } // namespace
 
-MpvPlayer::MpvPlayer(const QList<QPair<QByteArray, QByteArray>>& options, QObject* parent)
+MpvPlayer::MpvPlayer(QObject* parent)
     : QObject(parent)
 {
-    std::shared_ptr<MpvCore> core = MpvCore::create();
-    if (!core) {
-        m_lastError = QStringLiteral("mpv_create failed");
-        return;
-    }
-    for (const auto& [name, value] : options)
-        mpv_set_option_string(core->handle(), name.constData(), value.constData());
-    const int rc = mpv_initialize(core->handle());
-    if (rc < 0) {
-        setFailure(rc);
-        return;
-    }
-    m_core = std::move(core);
-    mpv_set_wakeup_callback(m_core->handle(), &MpvPlayer::wakeup, this);
+}
+
+MpvPlayer::MpvPlayer(const MpvOptions& options, QObject* parent)
+    : QObject(parent)
+{
+    MpvCore::useCNumbers();
+    std::shared_ptr<MpvCore> core = MpvCore::start(options, &m_lastError);
+    if (core)
+        attach(std::move(core));
 }
 
 MpvPlayer::~MpvPlayer()
 {
     if (m_core)
-        mpv_set_wakeup_callback(m_core->handle(), nullptr, nullptr);
+        m_core->setWakeup({});
+}
+
+void MpvPlayer::attach(std::shared_ptr<MpvCore> core)
+{
+    m_core = std::move(core);
+    // Called on a libmpv thread: hop to the player's thread before touching anything. Events that waited before
+    // the player took over are fetched at once.
+    m_core->setWakeup([this] { QMetaObject::invokeMethod(this, &MpvPlayer::drainEvents, Qt::QueuedConnection); });
+    QMetaObject::invokeMethod(this, &MpvPlayer::drainEvents, Qt::QueuedConnection);
 }
 
 void MpvPlayer::release()
 {
     if (!m_core)
         return;
-    mpv_set_wakeup_callback(m_core->handle(), nullptr, nullptr);
+    m_core->setWakeup({});
     commandAsync({"stop"});
     m_core.reset();
 }
 
-void MpvPlayer::setFailure(int rc) { m_lastError = QString::fromUtf8(mpv_error_string(rc)); }
+bool MpvPlayer::setFailure(int rc)
+{
+    m_lastError = QString::fromUtf8(mpv_error_string(rc));
+    return false;
+}
 
 bool MpvPlayer::command(const QList<QByteArray>& args)
 {
@@ -121,12 +129,13 @@ bool MpvPlayer::command(const QList<QByteArray>& args)
     return true;
 }
 
-void MpvPlayer::commandAsync(const QList<QByteArray>& args)
+bool MpvPlayer::commandAsync(const QList<QByteArray>& args, quint64 replyId)
 {
     if (!m_core)
-        return;
+        return false;
     std::vector<const char*> list = argv(args);
-    mpv_command_async(m_core->handle(), 0, list.data());
+    const int rc = mpv_command_async(m_core->handle(), replyId, list.data());
+    return rc >= 0 || setFailure(rc);
 }
 
 bool MpvPlayer::setString(const char* name, const QByteArray& value)
@@ -143,15 +152,19 @@ bool MpvPlayer::setString(const char* name, const QByteArray& value)
 
 bool MpvPlayer::setFlag(const char* name, bool value) { return setString(name, value ? "yes" : "no"); }
 
-void MpvPlayer::setStringAsync(const char* name, const QByteArray& value)
+bool MpvPlayer::setStringAsync(const char* name, const QByteArray& value, quint64 replyId)
 {
     if (!m_core)
-        return;
+        return false;
     const char* text = value.constData();
-    mpv_set_property_async(m_core->handle(), 0, name, MPV_FORMAT_STRING, &text);
+    const int rc = mpv_set_property_async(m_core->handle(), replyId, name, MPV_FORMAT_STRING, &text);
+    return rc >= 0 || setFailure(rc);
 }
 
-void MpvPlayer::setFlagAsync(const char* name, bool value) { setStringAsync(name, value ? "yes" : "no"); }
+bool MpvPlayer::setFlagAsync(const char* name, bool value, quint64 replyId)
+{
+    return setStringAsync(name, value ? "yes" : "no", replyId);
+}
 
 void MpvPlayer::setDoubleAsync(const char* name, double value)
 {
@@ -190,12 +203,6 @@ void MpvPlayer::requestLogMessages(const char* minLevel)
 
 QByteArray MpvPlayer::sourceOfFile(const QString& path) { return QUrl::fromLocalFile(path).toEncoded(); }
 
-void MpvPlayer::wakeup(void* self)
-{
-    // Called on a libmpv thread: hop to the player's thread before touching anything.
-    QMetaObject::invokeMethod(static_cast<MpvPlayer*>(self), &MpvPlayer::drainEvents, Qt::QueuedConnection);
-}
-
 void MpvPlayer::drainEvents()
 {
     while (m_core) {
@@ -227,6 +234,12 @@ void MpvPlayer::handle(const mpv_event& event)
                             QString::fromUtf8(message->text));
         break;
     }
+    case MPV_EVENT_COMMAND_REPLY:
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+        if (event.reply_userdata != 0)
+            emit reply(event.reply_userdata,
+                       event.error < 0 ? QString::fromUtf8(mpv_error_string(event.error)) : QString());
+        break;
     case MPV_EVENT_FILE_LOADED:
         emit fileLoaded();
         break;

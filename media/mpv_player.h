@@ -11,7 +11,8 @@
 struct mpv_event;
 
 // One libmpv player whose events arrive on the UI thread. It keeps the state snapshot the engines read and reports
-// its changes as signals. Destroying it lets go of the core (see MpvCore).
+// its changes as signals. Destroying it lets go of the core (see MpvCore). A player may start without a core and
+// be given one made elsewhere (attach); until then every call is a quiet no-op.
 class MpvPlayer : public QObject {
     Q_OBJECT
 
@@ -37,9 +38,14 @@ public:
         std::optional<qint64> w, h, dw, dh, rotate;
     };
 
-    // Options are set before the player initialises ("vo", "ao", "cache-on-disk", ...).
-    explicit MpvPlayer(const QList<QPair<QByteArray, QByteArray>>& options, QObject* parent = nullptr);
+    // A player without a core yet.
+    explicit MpvPlayer(QObject* parent = nullptr);
+    // A player whose core starts here, on the calling thread.
+    explicit MpvPlayer(const MpvOptions& options, QObject* parent = nullptr);
     ~MpvPlayer() override;
+
+    // Takes over a started core: its events reach this player from now on.
+    void attach(std::shared_ptr<MpvCore> core);
 
     bool isValid() const { return m_core != nullptr; }
     // The reason the player could not be created or a call failed.
@@ -53,10 +59,11 @@ public:
     // Property writes: the synchronous ones say whether libmpv took the value; the async ones do not wait.
     bool setString(const char* name, const QByteArray& value);
     bool setFlag(const char* name, bool value);
-    void setStringAsync(const char* name, const QByteArray& value);
-    void setFlagAsync(const char* name, bool value);
+    // Async calls say whether libmpv queued them; with a reply id other than 0 their outcome arrives as reply().
+    bool setStringAsync(const char* name, const QByteArray& value, quint64 replyId = 0);
+    bool setFlagAsync(const char* name, bool value, quint64 replyId = 0);
     void setDoubleAsync(const char* name, double value);
-    void commandAsync(const QList<QByteArray>& args);
+    bool commandAsync(const QList<QByteArray>& args, quint64 replyId = 0);
     // A property's value as text; empty when libmpv has none.
     QString getString(const QByteArray& name) const;
     bool observeDouble(const char* property, quint64 id);
@@ -74,6 +81,8 @@ public:
 
 signals:
     void propertyDouble(quint64 id, double value);
+    // The outcome of an async call with that reply id; `error` empty when it succeeded.
+    void reply(quint64 id, const QString& error);
     void fileLoaded();
     // A load that ended; `failed` with libmpv's error text when it ended in an error.
     void endFile(bool failed, const QString& reason);
@@ -87,11 +96,10 @@ signals:
     void videoParamsChanged(const MpvPlayer::VideoParams& params);
 
 private:
-    static void wakeup(void* self);
     void drainEvents();
     void handle(const mpv_event& event);
     void onProperty(quint64 id, const void* property);
-    void setFailure(int rc);
+    bool setFailure(int rc);
 
     std::shared_ptr<MpvCore> m_core;
     QString m_lastError;

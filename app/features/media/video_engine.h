@@ -37,7 +37,8 @@ class VideoEngine : public QObject {
 public:
     using QObject::QObject;
 
-    // Opens the media and prepares playback (paused). Throws when the media cannot be opened.
+    // Makes the player, opens the media and prepares playback (paused). Throws when the player cannot be made or
+    // the media cannot be opened.
     virtual QCoro::Task<> initialize() = 0;
     Q_INVOKABLE virtual void play() = 0;
     Q_INVOKABLE virtual void pause() = 0;

@@ -13,8 +13,8 @@
 class VideoEngines {
 public:
     // A new, uninitialised engine; `file` (a local path) wins over `url` when both are given; volume is clamped
-    // to 0..1. Throws MediaModuleUnavailable when the media module cannot be loaded, or when libmpv cannot make a
-    // player.
+    // to 0..1. Throws MediaModuleUnavailable when the media module cannot be loaded; the player itself is made by
+    // initialize(), which throws when libmpv cannot make one.
     static QCoro::Task<std::unique_ptr<VideoEngine>> create(QString file, QString url, bool loop = false,
                                                             double volume = 1.0,
                                                             MediaModuleLoader& loader = MediaModuleLoader::shared());

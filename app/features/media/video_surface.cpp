@@ -37,6 +37,7 @@ public:
     }
 
     const QObject* engine() const { return m_engine; }
+    bool hasRenderer() const { return m_renderer != nullptr; }
 
     void update(QQuickWindow* window, const QRectF& rect)
     {
@@ -119,6 +120,11 @@ void VideoSurface::setEngine(VideoEngine* engine)
     if (engine) {
         connect(engine, &VideoEngine::released, this, &VideoSurface::dropNode);
         connect(engine, &QObject::destroyed, this, &VideoSurface::dropNode);
+        // An engine whose player is still being made has no frames to give yet: ask again when it changes.
+        connect(engine, &VideoEngine::changed, this, [this] {
+            if (m_lacksRenderer)
+                dropNode();
+        });
     }
     m_dropNode = true;
     update();
@@ -150,6 +156,7 @@ QSGNode* VideoSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
             renderer = m_engine->createFrameRenderer(kind, [redraw = m_redraw] { redraw->request(); });
         node = new FrameNode(window(), std::move(renderer), kind, m_engine.data(),
                              std::shared_ptr<std::atomic<bool>>(m_redraw, &m_redraw->pending));
+        m_lacksRenderer = !node->hasRenderer();
     }
     if (!node)
         node = new FrameNode(window(), nullptr, VideoFrameRenderer::Api::Software, nullptr, nullptr);

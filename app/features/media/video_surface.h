@@ -46,4 +46,6 @@ private:
     QPointer<VideoEngine> m_engine;
     std::shared_ptr<Redraw> m_redraw;
     bool m_dropNode = false;
+    // Written while the scene graph syncs (the UI thread waits), read on the UI thread.
+    std::atomic<bool> m_lacksRenderer{false};
 };

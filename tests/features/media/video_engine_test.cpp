@@ -44,13 +44,15 @@ protected:
     }
 
     // Drives initialize() on the fake clock: each 50 ms step of the load wait gets a little real time for libmpv.
-    std::shared_ptr<StartedTask> initialize(VideoEngine& engine, const std::function<void()>& midway = {})
+    // `midway` runs before the step `midwayStep` (0: before libmpv had any time, while the player is being made).
+    std::shared_ptr<StartedTask> initialize(VideoEngine& engine, const std::function<void()>& midway = {},
+                                            int midwayStep = 3)
     {
         auto started = startTask(engine.initialize());
         for (int step = 0; step < 60 && !started->done; ++step) {
-            pump(40);
-            if (step == 2 && midway)
+            if (step == midwayStep && midway)
                 midway();
+            pump(40);
             clock.advance(50);
         }
         QCoreApplication::processEvents();
@@ -142,7 +144,7 @@ TEST_F(VideoEngineTest, OpensWhatLibmpvCanPlayAndFailsWhatItCannot)
     server.on(QStringLiteral("/v/stall.mp4"),
               [&](const StandinRequest& r) { return StandinReply::ranged(r, clipBytes, "video/mp4", 0); });
 
-    enum class Outcome { Opens, OpenError, Aborted };
+    enum class Outcome { Opens, OpenError, Aborted, AbortedUnmade };
     const struct {
         const char* name;
         QString file;
@@ -155,16 +157,21 @@ TEST_F(VideoEngineTest, OpensWhatLibmpvCanPlayAndFailsWhatItCannot)
         {"network clip", {}, server.filesUrl(QStringLiteral("/v/clip.mp4")), Outcome::Opens},
         {"404", {}, server.filesUrl(QStringLiteral("/v/none.mp4")), Outcome::OpenError},
         {"dispose during the wait", {}, server.filesUrl(QStringLiteral("/v/stall.mp4")), Outcome::Aborted},
+        {"dispose while the player is made", portrait, {}, Outcome::AbortedUnmade},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         setLogDir(dir.filePath(QString::fromLatin1(c.name)));
         auto engine = create(c.file, c.url);
         ASSERT_NE(engine, nullptr);
-        const auto started = initialize(*engine, [&] {
-            if (c.outcome == Outcome::Aborted)
-                engine->dispose();
-        });
+        const bool unmade = c.outcome == Outcome::AbortedUnmade;
+        const auto started = initialize(
+            *engine,
+            [&] {
+                if (c.outcome == Outcome::Aborted || unmade)
+                    engine->dispose();
+            },
+            unmade ? 0 : 3);
         ASSERT_TRUE(started->done);
         const QStringList lines = messages();
         EXPECT_TRUE(lines.value(0).startsWith(QStringLiteral("open begin src="))) << lines.join('\n').toStdString();
@@ -193,9 +200,14 @@ TEST_F(VideoEngineTest, OpensWhatLibmpvCanPlayAndFailsWhatItCannot)
             EXPECT_FALSE(lines.filter(QStringLiteral("stream.ERROR: ")).isEmpty());
             break;
         case Outcome::Aborted:
+        case Outcome::AbortedUnmade:
             EXPECT_FALSE(started->error);
             EXPECT_FALSE(engine->initialized());
             EXPECT_EQ(lines.last(), QStringLiteral("initialize aborted: already disposed"));
+            // The player made after the dispose never reached the engine.
+            if (unmade) {
+                EXPECT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+            }
             break;
         }
         engine->dispose();
