@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -95,8 +96,14 @@ void BM_YearWheelTurnedFrameByFrame(benchmark::State& state)
     QMetaObject::invokeMethod(scene.window.get(), "openSheet");
     scene.frame();
     QQuickItem* wheel = scene.yearWheel();
-    // The Tumbler's list view.
-    auto* view = wheel ? wheel->property("contentItem").value<QQuickItem*>() : nullptr;
+    // The list view inside the Tumbler's view.
+    QQuickItem* view = nullptr;
+    for (QQuickItem* child : wheel ? wheel->findChildren<QQuickItem*>() : QList<QQuickItem*>()) {
+        if (QByteArray(child->metaObject()->className()).startsWith("QQuickListView")) {
+            view = child;
+            break;
+        }
+    }
     if (!view) {
         state.SkipWithError("no year wheel view");
         return;
@@ -105,8 +112,10 @@ void BM_YearWheelTurnedFrameByFrame(benchmark::State& state)
     double worstMs = 0;
     double totalMs = 0;
     int frames = 0;
+    int turned = 0;
     for (auto _ : state) {
         const qreal start = view->property("contentY").toReal();
+        const int firstIndex = wheel->property("currentIndex").toInt();
         for (int i = 1; i <= kFrames; ++i) {
             QElapsedTimer timer;
             timer.start();
@@ -117,9 +126,13 @@ void BM_YearWheelTurnedFrameByFrame(benchmark::State& state)
             totalMs += ms;
             ++frames;
         }
+        turned = std::abs(wheel->property("currentIndex").toInt() - firstIndex);
         view->setProperty("contentY", start);
         scene.frame();
     }
+    if (turned < kFrames / 2)
+        state.SkipWithError("the year wheel did not turn");
+    state.counters["years_turned"] = turned;
     state.counters["worst_frame_ms"] = worstMs;
     state.counters["mean_frame_ms"] = totalMs / std::max(1, frames);
 }
