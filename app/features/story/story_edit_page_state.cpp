@@ -276,8 +276,8 @@ QString StoryEditPageState::insertTimePlus1(const QString& time)
             }
         }
     }
-    return (negative ? QStringLiteral("-") : QString()) + y4(year) + p2s(month) + p2s(day) + p2s(hour) +
-           p2s(minute) + p2s(second);
+    return (negative ? QStringLiteral("-") : QString()) + y4(year) + p2s(month) + p2s(day) + p2s(hour) + p2s(minute) +
+           p2s(second);
 }
 
 QString StoryEditPageState::compactStoryTime(const QString& text)

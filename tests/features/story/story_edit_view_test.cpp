@@ -168,8 +168,8 @@ Item {
         harness->settle();
         for (const QChar c : text) {
             const int key = c.isLetterOrNumber() && c.unicode() < 128 ? int(c.toUpper().unicode())
-                            : c == u'\n'                            ? int(Qt::Key_Return)
-                                                                    : int(Qt::Key_unknown);
+                            : c == u'\n'                              ? int(Qt::Key_Return)
+                                                                      : int(Qt::Key_unknown);
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
             QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(harness->window(), &press);

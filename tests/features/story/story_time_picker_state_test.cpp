@@ -57,8 +57,8 @@ TEST(StoryTimePickerStateTest, YearLabelsAndDaysOfAMonth)
 
     const struct {
         int year, month, days;
-    } cases[] = {{2023, 1, 31}, {2023, 4, 30},  {2023, 2, 28}, {2024, 2, 29}, {0, 2, 29},   {4, 2, 29},
-                 {-4, 2, 29},   {400, 2, 29},   {-400, 2, 29}, {100, 2, 28},  {-100, 2, 28}, {1900, 2, 28},
+    } cases[] = {{2023, 1, 31}, {2023, 4, 30},  {2023, 2, 28},  {2024, 2, 29},  {0, 2, 29},    {4, 2, 29},
+                 {-4, 2, 29},   {400, 2, 29},   {-400, 2, 29},  {100, 2, 28},   {-100, 2, 28}, {1900, 2, 28},
                  {2000, 2, 29}, {2023, 12, 31}, {2023, 11, 30}, {2023, 13, 30}, {2023, 0, 30}};
     for (const auto& c : cases)
         EXPECT_EQ(StoryTimePickerState::daysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
@@ -76,10 +76,19 @@ TEST(StoryTimePickerStateTest, DesktopYearFieldRules)
         const char* text;
         std::optional<int> year;
     } cases[] = {
-        {"2024", 2024}, {"-7", -7},          {" -7 ", -7},       {"-", std::nullopt}, {"", std::nullopt},
-        {"abc", std::nullopt}, {"5000", 5000}, {"5001", std::nullopt}, {"6000", std::nullopt},
+        {"2024", 2024},
+        {"-7", -7},
+        {" -7 ", -7},
+        {"-", std::nullopt},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"5000", 5000},
+        {"5001", std::nullopt},
+        {"6000", std::nullopt},
         {"123456", std::nullopt}, // only 12345 is read: above 5000
-        {"004", 4},     {"-0", 0},           {"20a24", 2024},
+        {"004", 4},
+        {"-0", 0},
+        {"20a24", 2024},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StoryTimePickerState::typedYear(QString::fromUtf8(c.text)), c.year) << c.text;
