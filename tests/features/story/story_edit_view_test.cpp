@@ -194,7 +194,9 @@ Item {
                 if (!image || image->property("status").toInt() != 1)
                     return false;
             }
-            return true;
+            // The grid lays its tiles out on the next polish: until then they overlap.
+            QQuickItem* last = item("storyEditPhoto_" + QString::number(count - 1));
+            return count < 2 || (last && last->x() > 0);
         });
     }
     // Drags the item's middle by dy in small steps, as a finger would.
