@@ -339,6 +339,7 @@ public:
     static QString smoke();
     static QString storyContentHint();
     static QString storyContentNotEmpty();
+    static QString storyContentSeparator();
     static QString storyOf(const QString& name);
     static QString storyPendingUpload();
     static QString storyPhotoNotEmpty();

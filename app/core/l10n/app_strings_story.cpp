@@ -121,6 +121,13 @@ QString AppStrings::storyOf(const QString& name)
 
 QString AppStrings::storyPendingUpload() { return en() ? QStringLiteral("Not uploaded") : QStringLiteral("未上传"); }
 
+// Ours: the server's story list separates stories with "§", so one in a text would shift every later story.
+QString AppStrings::storyContentSeparator()
+{
+    return en() ? QStringLiteral("Story text must not contain \"§\" or \"卐\"")
+                : QStringLiteral("故事内容不能包含“§”或“卐”");
+}
+
 QString AppStrings::storyPhotoNotEmpty()
 {
     return en() ? QStringLiteral("Story photos are required!") : QStringLiteral("故事相片不能为空！");

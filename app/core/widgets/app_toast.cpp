@@ -43,7 +43,8 @@ void AppToast::show(QQuickItem* context, const QString& message)
     QJSEngine::setObjectOwnership(toast, QJSEngine::CppOwnership);
     toast->setParentItem(window->contentItem());
     toast->setParent(window->contentItem());
-    toast->setZ(1e6);
+    // Above the popup overlay (z 1000001), so a sheet or dialog never hides it.
+    toast->setZ(1e7);
     setCurrent(toast);
     QPointer<QQuickItem> entry(toast);
     Clock::instance().singleShot(kShowMs, toast, [this, entry] {
