@@ -75,6 +75,10 @@ struct ChatPageView {
             item.hobby = "20";
             co_return item;
         };
+        wiring.chatPage.lectureDialog.storedLectures = []() -> QCoro::Task<QList<LectureItem>> {
+            co_return QList<LectureItem>{{"v1", "Morning talk", "", "/video/a.mp4", "12:00", 2},
+                                         {"v2", "Evening talk", "", "/video/b.mp4", "08:30", 1}};
+        };
         PluginRegistry::set<Clipboard>(clipboard);
         AppWiring::install(harness.engine(), wiring);
     }
@@ -235,6 +239,25 @@ TEST(ChatPageViewTest, ShareCardAndHappinessDialogsSendOnlyWhenShared)
     ASSERT_TRUE(view.harness.clickItem(view.item("happyShareCancel")));
     view.harness.settle();
     EXPECT_EQ(view.shared.size(), 1);
+}
+
+TEST(ChatPageViewTest, LectureDialogShowsTheStoredLecturesAndOkWithoutAChoiceKeepsItOpen)
+{
+    ChatPageView view(QSize(450, 845));
+    ASSERT_NE(view.load(), nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(view.state(), "lectureDialogRequested"));
+    ASSERT_TRUE(waitUntil([&] { return view.shown("lectureCell_1"); }));
+    view.harness.settle();
+    ASSERT_TRUE(view.harness.clickItem(view.item("lectureConfirm")));
+    view.harness.settle();
+    EXPECT_TRUE(view.shown("lectureTabs"));
+    EXPECT_EQ(view.item("lectureSnack")->property("text").toString(), "Please pick a lecture");
+    ASSERT_TRUE(view.harness.clickItem(view.item("lectureCell_1")));
+    view.harness.settle();
+    EXPECT_FALSE(view.harness.grabTo(QStringLiteral("chat-lecture-dialog")).isEmpty());
+    ASSERT_TRUE(view.harness.clickItem(view.item("lectureCancel")));
+    view.harness.settle();
+    EXPECT_FALSE(view.shown("lectureTabs"));
 }
 
 } // namespace

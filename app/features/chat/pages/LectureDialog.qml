@@ -20,12 +20,15 @@ Popup {
     padding: 16
 
     property bool accepted: false
+    property string snackText: ""
     onClosed: finished(accepted ? lectureState : null)
 
     readonly property LectureDialogState state: lectureState
     LectureDialogState {
         id: lectureState
-        onSnack: text => AppToast.show(dialog.contentItem, text)
+        // Shown inside the dialog: a toast of the page would stand behind it.
+        onSnack: text => dialog.snackText = text
+        onChanged: dialog.snackText = ""
         onAccepted: {
             dialog.accepted = true
             dialog.close()
@@ -107,12 +110,24 @@ Popup {
                                     Column {
                                         anchors.fill: parent
                                         anchors.margins: 1
-                                        CachedNetImage {
+                                        Rectangle {
                                             width: parent.width
                                             height: parent.height - info.height
-                                            url: cell.modelData.thumbUrl
-                                            fit: Image.PreserveAspectCrop
-                                            cacheWidth: 480
+                                            color: "#EEEEEE"
+                                            radius: 7
+                                            Text {
+                                                anchors.centerIn: parent
+                                                text: "▶"
+                                                color: "#9E9E9E"
+                                                font.pixelSize: 40
+                                            }
+                                            CachedNetImage {
+                                                anchors.fill: parent
+                                                visible: cell.modelData.thumbUrl !== ""
+                                                url: cell.modelData.thumbUrl
+                                                fit: Image.PreserveAspectCrop
+                                                cacheWidth: 480
+                                            }
                                         }
                                         Column {
                                             id: info
@@ -213,6 +228,16 @@ Popup {
                     color: "#2196F3"
                 }
             }
+        }
+        Text {
+            objectName: "lectureSnack"
+            Layout.fillWidth: true
+            visible: dialog.snackText !== ""
+            text: dialog.snackText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: "#F5222D"
+            font.pointSize: 12
         }
         Row {
             Layout.alignment: Qt.AlignRight
