@@ -4,6 +4,7 @@
 #include "host_platform.h"
 #include "plugins/desktop_url_launcher.h"
 #include "plugins/keychain_secure_storage.h"
+#include "plugins/qt_clipboard.h"
 #include "plugins/qt_connectivity.h"
 #include "plugins/quick_media_picker.h"
 #include "plugins/qt_screen_info.h"
@@ -59,6 +60,7 @@ void registerNativePlugins(QQmlEngine* engine, QQuickWindow* window)
     PluginRegistry::set<ScreenInfo>(std::make_shared<QtScreenInfo>(window));
     PluginRegistry::set<UrlLauncher>(std::make_shared<DesktopUrlLauncher>());
     PluginRegistry::set<WindowManager>(std::make_shared<QuickWindowManager>(window));
+    PluginRegistry::set<Clipboard>(std::make_shared<QtClipboard>());
 }
 
 int run(int argc, char** argv)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/plugin_registry.h"
+#include "core/platform/plugins/clipboard.h"
 #include "core/platform/plugins/connectivity.h"
 #include "core/platform/plugins/media_picker.h"
 #include "core/platform/plugins/plugin_error.h"
@@ -171,6 +172,14 @@ public:
     }
 };
 
+// Keeps what was copied.
+class FakeClipboard final : public Clipboard {
+public:
+    QString copied;
+    void setText(const QString& text) override { copied = text; }
+    QString text() const override { return copied; }
+};
+
 // Registers a fresh fake of every plug-in and removes them again when it goes.
 struct FakePlugins {
     std::shared_ptr<FakeSecureStorage> secureStorage = std::make_shared<FakeSecureStorage>();
@@ -179,6 +188,7 @@ struct FakePlugins {
     std::shared_ptr<FakeUrlLauncher> urlLauncher = std::make_shared<FakeUrlLauncher>();
     std::shared_ptr<FakeScreenInfo> screenInfo = std::make_shared<FakeScreenInfo>();
     std::shared_ptr<FakeMediaPicker> mediaPicker = std::make_shared<FakeMediaPicker>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
 
     FakePlugins()
     {
@@ -188,6 +198,7 @@ struct FakePlugins {
         PluginRegistry::set<UrlLauncher>(urlLauncher);
         PluginRegistry::set<ScreenInfo>(screenInfo);
         PluginRegistry::set<MediaPicker>(mediaPicker);
+        PluginRegistry::set<Clipboard>(clipboard);
     }
     ~FakePlugins()
     {
@@ -197,5 +208,6 @@ struct FakePlugins {
         PluginRegistry::remove<UrlLauncher>();
         PluginRegistry::remove<ScreenInfo>();
         PluginRegistry::remove<MediaPicker>();
+        PluginRegistry::remove<Clipboard>();
     }
 };

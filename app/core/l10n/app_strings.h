@@ -207,6 +207,7 @@ public:
     static QString lectureServerTab();
     static QString lectureTitle();
     static QString lectureTitleHint();
+    static QString lectureTitleInvalid();
     static QString lectureUntitled();
     static QString lectureVideoSelected();
     static QString more();

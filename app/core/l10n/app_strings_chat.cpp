@@ -112,6 +112,11 @@ QString AppStrings::lectureTitleHint()
     return en() ? QStringLiteral("Enter lecture title") : QStringLiteral("请输入讲座标题");
 }
 
+QString AppStrings::lectureTitleInvalid()
+{
+    return en() ? QStringLiteral("The title may not contain ∯ or ≫") : QStringLiteral("标题不能包含 ∯ 或 ≫");
+}
+
 QString AppStrings::lectureUntitled() { return en() ? QStringLiteral("[Untitled]") : QStringLiteral("[无标题]"); }
 
 QString AppStrings::lectureVideoSelected()

@@ -119,12 +119,6 @@ void ChatPageState::onMoreTap()
     emit dropFocus();
 }
 
-void ChatPageState::onMoreItemTap(const QString& id)
-{
-    qDebug().noquote() << "[ChatPage] more item " + id;
-    hidePanel();
-}
-
 void ChatPageState::send() { spawn(sendTyped(), QStringLiteral("[ChatPage] send")); }
 
 QCoro::Task<> ChatPageState::sendTyped()

@@ -1,16 +1,30 @@
 #include "features/chat/chat_page_services.h"
 
+#include "core/imaging/image_compress.h"
+#include "core/network/body_address.h"
+#include "core/network/http_download.h"
+#include "features/abo/abo_controller.h"
 #include "features/chat/avatar_service.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_msg_dao.h"
 #include "features/contacts/contact_api.h"
 #include "features/contacts/contact_dao.h"
+#include "features/contacts/report_service.h"
+#include "features/chat/media_saver_io.h"
 #include "features/contacts/user_dao.h"
 #include "features/main/app_controllers.h"
 #include "features/media/module_voice_recorder.h"
 #include "features/permission/check_permission.h"
 #include "features/permission/permission_version.h"
 #include "features/story/story_api.h"
+
+namespace {
+
+// A save waits 15 s for the server and 60 s through a silence; pictures stop at 20 MiB, videos at 1 GiB.
+constexpr HttpDownload::Limits kSavePictureLimits{15'000, 60'000, BodyAddress::kMaxPictureBytes};
+constexpr HttpDownload::Limits kSaveVideoLimits{15'000, 60'000, qint64(1024) * 1024 * 1024};
+
+} // namespace
 
 ChatPageServices ChatPageServices::forApp()
 {
@@ -60,5 +74,38 @@ ChatPageServices ChatPageServices::forApp()
     };
     s.roomsFromWeb = [] { return ContactApi::instance().getRoomsFromWeb(); };
     s.contacts = &ContactDao::instance();
+
+    s.sendImage = [](QString chatName, QString path) {
+        return AppControllers::instance().chat()->sendImage(std::move(chatName), std::move(path));
+    };
+    s.sendVideo = [](QString chatName, QString path) {
+        return AppControllers::instance().chat()->sendVideo(std::move(chatName), std::move(path));
+    };
+    s.sendLecture = [](QString chatName, QString path, qint64 limitTime, QString title) {
+        return AppControllers::instance().chat()->sendLecture(std::move(chatName), std::move(path), limitTime,
+                                                              std::move(title));
+    };
+    s.sendLectureFromServer = [](QString body, QString chatName) {
+        return AppControllers::instance().chat()->sendLectureFromServer(std::move(body), std::move(chatName));
+    };
+    s.sendShare = [](QString chatName, qint64 msgType, QString body) {
+        return AppControllers::instance().chat()->sendShare(std::move(chatName), msgType, std::move(body));
+    };
+    s.prepareImage = [](QString path) { return prepareDesktopImagePath(std::move(path), QStringLiteral("chat")); };
+    s.latestHappy = [](QString username) -> QCoro::Task<std::optional<HappyValueItem>> {
+        AboController* abo = AppControllers::instance().abo();
+        co_await abo->loadDashboard(username);
+        co_return abo->latest(username);
+    };
+    s.submitReport = [](QString reason, QString username, QString messageText) {
+        return ReportService::shared().submitReport(std::move(reason), std::move(username), std::move(messageText));
+    };
+    s.checkCanSave = &CheckPermission::checkCanSave;
+    s.downloadBytes = [](QUrl url) { return HttpDownload::toBytes(nullptr, std::move(url), kSavePictureLimits); };
+    s.downloadFile = [](QUrl url, QString path) -> QCoro::Task<> {
+        co_await HttpDownload::toFile(std::move(url), std::move(path), kSaveVideoLimits);
+    };
+    s.mediaSaver = std::make_shared<MediaSaverImpl>();
+    s.lectureDialog = LectureDialogServices::forApp();
     return s;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "features/abo/models/happy_value_item.h"
 #include "features/chat/chat_models.h"
+#include "features/chat/lecture_dialog_state.h"
 #include "features/contacts/models/room.h"
 #include "models/user.h"
 
@@ -8,6 +10,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -16,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 class ContactDao;
+class MediaSaver;
 class VoiceRecorder;
 
 // What the chat page reaches outside itself; the app's wiring fills it from the chat controller, the permission
@@ -58,6 +62,30 @@ struct ChatPageServices {
     // The member's rooms from the server and the local contact store.
     std::function<QCoro::Task<QList<Room>>()> roomsFromWeb;
     ContactDao* contacts = nullptr;
+
+    // Media and shares; each throws when the message could not be stored and queued (or sent).
+    std::function<QCoro::Task<>(QString chatName, QString path)> sendImage;
+    std::function<QCoro::Task<>(QString chatName, QString path)> sendVideo;
+    std::function<QCoro::Task<>(QString chatName, QString path, qint64 limitTime, QString title)> sendLecture;
+    std::function<QCoro::Task<>(QString body, QString chatName)> sendLectureFromServer;
+    std::function<QCoro::Task<>(QString chatName, qint64 msgType, QString body)> sendShare;
+    // A smaller JPEG copy of a picked picture for the upload, or the picked path itself.
+    std::function<QCoro::Task<QString>(QString path)> prepareImage;
+    // The member's latest happiness result, after loading the dashboard; none when there is none.
+    std::function<QCoro::Task<std::optional<HappyValueItem>>(QString username)> latestHappy;
+
+    // The lecture dialog's library.
+    LectureDialogServices lectureDialog;
+
+    // Message actions.
+    std::function<QCoro::Task<>(QString reason, QString username, QString messageText)> submitReport;
+    std::function<QCoro::Task<bool>()> checkCanSave;
+    // Saving: the bytes of a picture and a video into a file, each with the save's time limits and cap.
+    std::function<QCoro::Task<QByteArray>(QUrl url)> downloadBytes;
+    std::function<QCoro::Task<>(QUrl url, QString path)> downloadFile;
+    std::shared_ptr<MediaSaver> mediaSaver;
+    // Where a video waits before it is saved; empty: the system's temporary folder.
+    QString saveTempFolder;
 
     static ChatPageServices forApp();
 };

@@ -3,9 +3,12 @@
 #include "core/utils/clock.h"
 #include "features/chat/chat_page_services.h"
 #include "features/chat/emoji_input_controller.h"
+#include "features/chat/lecture_dialog_state.h"
 #include "features/chat/message_list_model.h"
 
 #include <QHash>
+#include <QRectF>
+#include <QSizeF>
 #include <QObject>
 #include <QQmlEngine>
 #include <QQmlParserStatus>
@@ -14,6 +17,8 @@
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 // One conversation's page: the newest stored messages as bubble rows, following the chat controller; where the
 // list stands (at the end or away, with the count of messages that came meanwhile); what the member may do here;
@@ -135,14 +140,56 @@ public:
     Q_INVOKABLE void memberEdited(const QString& text, int selectionStart, int selectionEnd);
     Q_INVOKABLE void onEmojiInsert(const QString& token);
     Q_INVOKABLE void onEmojiDelete();
-    // A more-panel item; what each sends comes with the media and share actions, until then the panel closes.
+    // A more-panel item: the picture (or video) pick, the lecture dialog, the happiness share or a share card.
     Q_INVOKABLE void onMoreItemTap(const QString& id);
     // Hold-to-talk: press, release, cancel.
     Q_INVOKABLE void startRecording();
     Q_INVOKABLE void stopRecording();
     Q_INVOKABLE void cancelRecording();
 
+    // Media, lectures and shares. Each dialog is the view's: a request signal opens it, its answer comes back here.
+    Q_INVOKABLE void answerMediaChoice(const QString& choice);        // "image", "video", or "" when dismissed
+    Q_INVOKABLE void answerLectureDialog(LectureDialogState* dialog); // null: cancelled
+    Q_INVOKABLE void answerShareDialog(bool share);
+    Q_INVOKABLE void answerHappyDialog(bool share);
+    // The bubbles' taps: a picture or a video (lecture) full screen.
+    Q_INVOKABLE void openImagePreview(const QString& messageId);
+    Q_INVOKABLE void openVideoPreview(const QString& messageId);
+
+    // Message actions: the long press, the copy menu's taps, the save dialog's and report dialog's answers, the
+    // avatar.
+    Q_INVOKABLE void onMessageLongPress(const QString& messageId);
+    Q_INVOKABLE void copyText(const QString& messageId);
+    Q_INVOKABLE void showReportDialog(const QString& messageId);
+    Q_INVOKABLE void answerReportDialog(const QString& messageId, const QVariant& reason);
+    Q_INVOKABLE void answerSaveDialog(const QString& messageId, const QString& answer);
+    Q_INVOKABLE void onAvatarTap(const QString& messageId);
+    // The copy menu's place in its overlay: left, top, width, height, arrowDown, arrowX.
+    Q_INVOKABLE static QVariantMap copyMenuPlace(const QRectF& bubble, const QSizeF& overlay, qreal copyWidth,
+                                                 qreal reportWidth, qreal labelHeight);
+
+    // The address rules of media bodies, over the stored server host.
+    static QString resolveMediaUrl(const QString& path);
+    static QString resolveRootUrl(const QString& path);
+    // The video path of a video or lecture body: the "video_path" value, else the whole body.
+    static QString videoPathOf(const QString& body);
+    // The happiness share body: the nine values in the share's order, joined by "-".
+    static QString happyBody(const HappyValueItem& item);
+    // The happiness dialog's three rows of three rings: label, value (text), colour.
+    static QVariantList happyRows(const HappyValueItem& item);
+
     // The steps themselves, for tests to await.
+    QCoro::Task<> pickAndSendImage();
+    QCoro::Task<> sendImage(QString path);
+    QCoro::Task<> sendVideo(QString path);
+    QCoro::Task<> sendLectureResult(LectureResult result);
+    QCoro::Task<> shareCard(QString content, int type);
+    QCoro::Task<> shareHappy();
+    QCoro::Task<> report(QString reason, QString member, QString messageText);
+    QCoro::Task<> saveMedia(ChatMessage message);
+    QCoro::Task<> downloadAndSaveImage(ChatMessage message);
+    QCoro::Task<> downloadAndSaveVideo(ChatMessage message);
+    QCoro::Task<> avatarTap(ChatMessage message);
     QCoro::Task<> load();
     QCoro::Task<> loadPermissions();
     QCoro::Task<> loadUserInfo();
@@ -173,6 +220,16 @@ signals:
     void toast(const QString& text);
     // A panel takes the keyboard's place: the field gives up the focus.
     void dropFocus();
+    // The view pushes page over the whole window.
+    void openFullScreenPage(const QString& page, const QVariantMap& properties);
+    // The dialogs this page asks the view for.
+    void mediaChoiceRequested();
+    void lectureDialogRequested();
+    void shareDialogRequested(const QString& content, const QString& image, const QString& title);
+    void happyDialogRequested(const QVariantList& rows);
+    void copyMenuRequested(const QString& messageId);
+    void saveDialogRequested(const QString& messageId, const QString& title);
+    void reportDialogRequested(const QString& messageId);
 
 private:
     void pushContext();
@@ -183,6 +240,12 @@ private:
     void setRecording(bool recording);
     void saveDraftLater();
     QCoro::Task<std::optional<qint64>> scoreFor(QString name);
+    QCoro::Task<> pickAfterChoice(QString choice);
+    QCoro::Task<> pickImageAndSend();
+    QCoro::Task<> sendVia(std::function<QCoro::Task<>()> send);
+    std::optional<ChatMessage> messageById(const QString& messageId) const;
+    // An own message's media may play from the local file this installation wrote or queued.
+    QString localOrRoot(const QString& path, bool own) const;
 
     ChatPageServices m_services;
     bool m_started = false;
@@ -219,4 +282,12 @@ private:
     bool m_recording = false;
     QString m_recordPath;
     std::optional<qint64> m_recordStart;
+    bool m_choosingMedia = false;
+    bool m_lectureOpen = false;
+    struct PendingShare {
+        QString content;
+        int type = 0;
+    };
+    std::optional<PendingShare> m_pendingShare;
+    std::optional<QString> m_pendingHappy;
 };

@@ -1,5 +1,6 @@
 #include "features/chat/chat_page_state.h"
 #include "features/chat/message_content.h"
+#include "features/chat/more_item_model.h"
 #include "features/main/app_wiring.h"
 
 #include "chat_test_account.h"
@@ -33,6 +34,8 @@ struct ChatPageView {
     FakeClock clock{kStart};
     QList<ChatMessage> stored;
     QStringList retried;
+    QStringList shared;
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::function<void()> chatChanged;
     std::optional<EnglishTexts> english;
     QmlHarness harness;
@@ -55,8 +58,31 @@ struct ChatPageView {
             retried << m.messageId;
             co_return true;
         };
+        wiring.chatPage.sendShare = [this](QString, qint64 type, QString body) -> QCoro::Task<> {
+            shared << QString::number(type) + "|" + body;
+            co_return;
+        };
+        wiring.chatPage.latestHappy = [](QString) -> QCoro::Task<std::optional<HappyValueItem>> {
+            HappyValueItem item;
+            item.meaning = "80";
+            item.efficiency = "70";
+            item.value = "75";
+            item.person = "60";
+            item.family = "90";
+            item.friend_ = "50";
+            item.help = "40";
+            item.money = "30";
+            item.hobby = "20";
+            co_return item;
+        };
+        wiring.chatPage.lectureDialog.storedLectures = []() -> QCoro::Task<QList<LectureItem>> {
+            co_return QList<LectureItem>{{"v1", "Morning talk", "", "/video/a.mp4", "12:00", 2},
+                                         {"v2", "Evening talk", "", "/video/b.mp4", "08:30", 1}};
+        };
+        PluginRegistry::set<Clipboard>(clipboard);
         AppWiring::install(harness.engine(), wiring);
     }
+    ~ChatPageView() { PluginRegistry::remove<Clipboard>(); }
 
     QQuickItem* load()
     {
@@ -160,6 +186,78 @@ TEST(ChatPageViewTest, ASecondTipReplacesTheFirstAndGoesTwoSecondsLater)
     view.clock.advance(500);
     view.harness.settle();
     EXPECT_FALSE(view.shown("chatTip"));
+}
+
+TEST(ChatPageViewTest, LongPressOnATextOpensTheCopyMenuInsideThePageAndCopyPutsTheBodyOnTheClipboard)
+{
+    ChatPageView view(QSize(450, 845));
+    view.stored = {text("1", 0, 1, QStringLiteral("copy me [EXP/smile]"))};
+    ASSERT_NE(view.load(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view.item("bubble_1") && view.item("bubbleBox_1"); }));
+    view.harness.settle();
+    QQuickItem* box = view.item("bubbleBox_1");
+    const QPointF corner = box->mapToScene(QPointF(0, 0));
+    ASSERT_TRUE(QMetaObject::invokeMethod(view.item("bubble_1"), "longPressed", Q_ARG(QString, "1"),
+                                          Q_ARG(qreal, corner.x()), Q_ARG(qreal, corner.y()),
+                                          Q_ARG(qreal, box->width()), Q_ARG(qreal, box->height())));
+    view.harness.settle();
+    ASSERT_TRUE(view.shown("copyMenu"));
+    QQuickItem* menu = view.item("copyMenu");
+    EXPECT_GE(menu->x(), 8);
+    EXPECT_LE(menu->x() + menu->width(), 450 - 8);
+    // The bubble is more than 60 px from the page's top: the menu stands above it, its arrow down.
+    EXPECT_TRUE(menu->property("arrowDown").toBool());
+    EXPECT_LE(menu->y() + menu->height(), corner.y());
+    EXPECT_FALSE(view.harness.grabTo(QStringLiteral("chat-copy-menu")).isEmpty());
+    ASSERT_TRUE(view.harness.clickItem(view.item("copyMenuCopy")));
+    view.harness.settle();
+    EXPECT_EQ(view.clipboard->copied, "copy me [EXP/smile]");
+    EXPECT_FALSE(view.shown("copyMenu"));
+    EXPECT_EQ(view.state()->tipText(), "Copied");
+}
+
+TEST(ChatPageViewTest, ShareCardAndHappinessDialogsSendOnlyWhenShared)
+{
+    ChatPageView view(QSize(450, 845));
+    ASSERT_NE(view.load(), nullptr);
+    const QList<MoreItem> items = MoreItemModel::items(false);
+    const MoreItem card = items.at(2);
+    view.state()->onMoreItemTap(card.id);
+    view.harness.settle();
+    ASSERT_TRUE(view.shown("shareCardDialog") || view.item("shareCardTitle"));
+    ASSERT_TRUE(waitUntil([&] { return view.shown("shareCardShare"); }));
+    EXPECT_EQ(view.item("shareCardTitle")->property("text").toString(), card.label);
+    EXPECT_FALSE(view.harness.grabTo(QStringLiteral("chat-share-card")).isEmpty());
+    ASSERT_TRUE(view.harness.clickItem(view.item("shareCardShare")));
+    ASSERT_TRUE(waitUntil([&] { return !view.shared.isEmpty(); }));
+    EXPECT_EQ(view.shared, QStringList{QString::number(card.shareType) + "|" + card.shareText});
+
+    view.state()->onMoreItemTap(QStringLiteral("happy48"));
+    ASSERT_TRUE(waitUntil([&] { return view.shown("happyShareShare"); }));
+    view.harness.settle();
+    EXPECT_FALSE(view.harness.grabTo(QStringLiteral("chat-happy-share")).isEmpty());
+    ASSERT_TRUE(view.harness.clickItem(view.item("happyShareCancel")));
+    view.harness.settle();
+    EXPECT_EQ(view.shared.size(), 1);
+}
+
+TEST(ChatPageViewTest, LectureDialogShowsTheStoredLecturesAndOkWithoutAChoiceKeepsItOpen)
+{
+    ChatPageView view(QSize(450, 845));
+    ASSERT_NE(view.load(), nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(view.state(), "lectureDialogRequested"));
+    ASSERT_TRUE(waitUntil([&] { return view.shown("lectureCell_1"); }));
+    view.harness.settle();
+    ASSERT_TRUE(view.harness.clickItem(view.item("lectureConfirm")));
+    view.harness.settle();
+    EXPECT_TRUE(view.shown("lectureTabs"));
+    EXPECT_EQ(view.item("lectureSnack")->property("text").toString(), "Please pick a lecture");
+    ASSERT_TRUE(view.harness.clickItem(view.item("lectureCell_1")));
+    view.harness.settle();
+    EXPECT_FALSE(view.harness.grabTo(QStringLiteral("chat-lecture-dialog")).isEmpty());
+    ASSERT_TRUE(view.harness.clickItem(view.item("lectureCancel")));
+    view.harness.settle();
+    EXPECT_FALSE(view.shown("lectureTabs"));
 }
 
 } // namespace

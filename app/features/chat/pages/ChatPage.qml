@@ -21,7 +21,30 @@ Rectangle {
         title: page.title
         onScrollToEnd: Qt.callLater(list.jumpToEnd)
         onOpenPage: (name, properties) => PageNavigation.openPanePage(page, name, properties)
+        onOpenFullScreenPage: (name, properties) => PageNavigation.pushFullScreenPage(page, name, properties)
         onToast: text => AppToast.show(page, text)
+        onMediaChoiceRequested: mediaChoice.open()
+        onLectureDialogRequested: lectureLoader.active = true
+        onShareDialogRequested: (content, image, title) => {
+            shareDialog.content = content
+            shareDialog.image = image
+            shareDialog.title = title
+            shareDialog.open()
+        }
+        onHappyDialogRequested: rows => {
+            happyDialog.rows = rows
+            happyDialog.open()
+        }
+        onSaveDialogRequested: (messageId, title) => {
+            saveDialog.messageId = messageId
+            saveDialog.title = title
+            saveDialog.open()
+        }
+        onReportDialogRequested: messageId => {
+            reportDialog.messageId = messageId
+            reportDialog.open()
+        }
+        onCopyMenuRequested: messageId => copyMenu.openFor(messageId)
     }
 
     Rectangle {
@@ -168,6 +191,14 @@ Rectangle {
                 windowWidth: page.Window.width
                 retryText: pageState.retryText
                 onRetryTapped: id => pageState.retry(id)
+                onAvatarTapped: id => pageState.onAvatarTap(id)
+                onImageTapped: id => pageState.openImagePreview(id)
+                onVideoTapped: id => pageState.openVideoPreview(id)
+                onLongPressed: (id, x, y, w, h) => {
+                    copyMenu.bubble = page.mapFromItem(null, x, y)
+                    copyMenu.bubbleSize = Qt.size(w, h)
+                    pageState.onMessageLongPress(id)
+                }
             }
         }
 
@@ -281,6 +312,119 @@ Rectangle {
                 textFormat: Text.PlainText
                 color: "white"
                 font.pointSize: 14
+            }
+        }
+    }
+
+    MediaChoiceDialog {
+        id: mediaChoice
+        onFinished: choice => pageState.answerMediaChoice(choice)
+    }
+    ShareCardDialog {
+        id: shareDialog
+        onFinished: share => pageState.answerShareDialog(share)
+    }
+    HappyShareDialog {
+        id: happyDialog
+        onFinished: share => pageState.answerHappyDialog(share)
+    }
+    SaveMediaDialog {
+        id: saveDialog
+        onFinished: (messageId, answer) => pageState.answerSaveDialog(messageId, answer)
+    }
+    ReportReasonDialog {
+        id: reportDialog
+        property string messageId: ""
+        onFinished: reason => pageState.answerReportDialog(messageId, reason)
+    }
+    // Made for each showing, so the dialog starts afresh.
+    Loader {
+        id: lectureLoader
+        active: false
+        sourceComponent: LectureDialog {
+            parent: page
+            Component.onCompleted: open()
+            onFinished: result => {
+                pageState.answerLectureDialog(result)
+                Qt.callLater(() => lectureLoader.active = false)
+            }
+        }
+    }
+
+    // The copy menu of a text bubble: over the whole page (its own overlay, also inside the desktop pane); a tap
+    // outside the menu closes it.
+    Item {
+        id: copyMenu
+        objectName: "copyMenuLayer"
+        anchors.fill: parent
+        z: 20
+        visible: messageId !== ""
+        property string messageId: ""
+        property point bubble: Qt.point(0, 0)
+        property size bubbleSize: Qt.size(0, 0)
+        property var place: ({})
+        function openFor(id) {
+            // The labels' own widths, without their 12 px on each side.
+            place = pageState.copyMenuPlace(Qt.rect(bubble.x, bubble.y, bubbleSize.width, bubbleSize.height),
+                                            Qt.size(width, height), copyLabel.implicitWidth - 24,
+                                            reportLabel.implicitWidth - 24, copyLabel.implicitHeight)
+            messageId = id
+        }
+        function close() { messageId = "" }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: copyMenu.close()
+        }
+        CopyBubble {
+            objectName: "copyMenu"
+            x: copyMenu.place.left || 0
+            y: copyMenu.place.top || 0
+            width: copyMenu.place.width || 0
+            height: copyMenu.place.height || 0
+            arrowDown: copyMenu.place.arrowDown === true
+            arrowX: copyMenu.place.arrowX || 0
+            // Taps on the menu itself stay here.
+            MouseArea { anchors.fill: parent }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: (parent.height - 8 - height) / 2 + (parent.arrowDown ? 0 : 8)
+                Text {
+                    id: copyLabel
+                    objectName: "copyMenuCopy"
+                    leftPadding: 12
+                    rightPadding: 12
+                    text: AppStrings.copyMsg
+                    color: "white"
+                    font.pointSize: 13
+                    TapHandler {
+                        onTapped: {
+                            const id = copyMenu.messageId
+                            copyMenu.close()
+                            pageState.copyText(id)
+                        }
+                    }
+                }
+                Rectangle {
+                    width: 1
+                    height: copyLabel.implicitHeight
+                    color: Qt.rgba(1, 1, 1, 0.24)
+                }
+                Text {
+                    id: reportLabel
+                    objectName: "copyMenuReport"
+                    leftPadding: 12
+                    rightPadding: 12
+                    text: AppStrings.report
+                    color: "white"
+                    font.pointSize: 13
+                    TapHandler {
+                        onTapped: {
+                            const id = copyMenu.messageId
+                            copyMenu.close()
+                            pageState.showReportDialog(id)
+                        }
+                    }
+                }
             }
         }
     }
