@@ -76,7 +76,8 @@ QVariantMap StoryDesktopPaneState::pageOf(const QString& key) const
         return editor(Field::myGoal, AppStrings::myGoal());
     if (key == kMission)
         return editor(Field::supportMission, AppStrings::missionShort());
-    return {{QStringLiteral("page"), QStringLiteral("EditUserInfoPage")}, {QStringLiteral("properties"), QVariantMap()}};
+    return {{QStringLiteral("page"), QStringLiteral("EditUserInfoPage")},
+            {QStringLiteral("properties"), QVariantMap()}};
 }
 
 void StoryDesktopPaneState::pageClosed(int token, const QVariant& result)

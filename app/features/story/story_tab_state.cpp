@@ -149,10 +149,7 @@ QString StoryTabState::intro() const { return showsOwn() ? m_controller->info().
 
 QString StoryTabState::myGoal() const { return showsOwn() ? m_controller->info().myGoal : QString(); }
 
-QString StoryTabState::supportMission() const
-{
-    return showsOwn() ? m_controller->info().supportMission : QString();
-}
+QString StoryTabState::supportMission() const { return showsOwn() ? m_controller->info().supportMission : QString(); }
 
 QVariantList StoryTabState::infoRows() const
 {
@@ -186,8 +183,7 @@ void StoryTabState::editSection(int field)
     const std::optional<Field> f = fieldOf(field);
     if (!f || !showsOwn())
         return;
-    emit sectionEditRequested(field, tabTitle(*f), m_controller->sectionText(*f), kSectionMaxLength,
-                              kSectionMaxLines);
+    emit sectionEditRequested(field, tabTitle(*f), m_controller->sectionText(*f), kSectionMaxLength, kSectionMaxLines);
 }
 
 void StoryTabState::saveSection(int field, const QString& text)

@@ -78,9 +78,9 @@ struct StoryInfoRowsTest : ::testing::Test {
     static UserInfo allCodes(qint64 code)
     {
         UserInfo info = UserInfo::empty();
-        for (qint64* field : {&info.country, &info.shape, &info.disposition, &info.sport, &info.nation,
-                              &info.education, &info.salary, &info.constellation, &info.house, &info.car,
-                              &info.isSmoke, &info.isDrink, &info.howMarital, &info.isChildren, &info.wantChildren})
+        for (qint64* field : {&info.country, &info.shape, &info.disposition, &info.sport, &info.nation, &info.education,
+                              &info.salary, &info.constellation, &info.house, &info.car, &info.isSmoke, &info.isDrink,
+                              &info.howMarital, &info.isChildren, &info.wantChildren})
             *field = code;
         return info;
     }
@@ -121,12 +121,13 @@ TEST_F(StoryInfoRowsTest, TheTwentySixRowsInOrderNameEveryCode)
     EXPECT_EQ(got.first().label, AppStrings::nickname());
     EXPECT_EQ(got.last().label, AppStrings::wantChildren());
     EXPECT_EQ(got[16].label, AppStrings::occupation());
-    EXPECT_EQ(values(got), QStringList({"Alice",           "4",         "t_sex",          "1999-12-31",  "second",
-                                        "t_country",       "t_shape",   "t_character",    "t_sport",     "310",
-                                        "t_nation",        "Harbour",   "Hill Road 1",    "168cm",       "55kg",
-                                        "t_education",     "Beekeeper", "t_monthly",      "t_constellation",
-                                        "t_house",         "t_car",     "t_smoke",        "t_drink",     "t_how_marital",
-                                        "t_havechildren",  "t_want_children"}));
+    EXPECT_EQ(values(got),
+              QStringList({"Alice",          "4",         "t_sex",       "1999-12-31",      "second",
+                           "t_country",      "t_shape",   "t_character", "t_sport",         "310",
+                           "t_nation",       "Harbour",   "Hill Road 1", "168cm",           "55kg",
+                           "t_education",    "Beekeeper", "t_monthly",   "t_constellation", "t_house",
+                           "t_car",          "t_smoke",   "t_drink",     "t_how_marital",   "t_havechildren",
+                           "t_want_children"}));
 }
 
 struct OccupationCase {
@@ -139,12 +140,9 @@ TEST_F(StoryInfoRowsTest, OccupationComesFromTheProfessionTreeFirst)
 {
     BasicDb* db = over();
     const QList<OccupationCase> cases = {
-        {"tree only", 7, "Beekeeper"},
-        {"list only", 8, "Listed only"},
-        {"both: the tree wins", 9, "Tree name"},
-        {"neither", 44, StoryInfoRows::unset()},
-        {"zero", 0, StoryInfoRows::unset()},
-        {"negative", -3, StoryInfoRows::unset()},
+        {"tree only", 7, "Beekeeper"},           {"list only", 8, "Listed only"},
+        {"both: the tree wins", 9, "Tree name"}, {"neither", 44, StoryInfoRows::unset()},
+        {"zero", 0, StoryInfoRows::unset()},     {"negative", -3, StoryInfoRows::unset()},
     };
     for (const OccupationCase& c : cases) {
         UserInfo info = UserInfo::empty();

@@ -213,8 +213,8 @@ TEST_F(StoryPageStatesTest, TheAvatarChangeUploadsTheShrunkPictureAndTellsTheMem
         {"cancelled", "", std::nullopt, "", false},
         {"uploaded", picture, std::nullopt, AppStrings::avatarUpdated(), true},
         {"refused", picture, StandinReply::withStatus(500), "Avatar upload failed: ", false},
-        {"empty path", picture, StandinReply::text(TvJson::encode(json{{"result", "true"}, {"avatar", ""}}).toUtf8()), AppStrings::avatarUpdated(),
-         false},
+        {"empty path", picture, StandinReply::text(TvJson::encode(json{{"result", "true"}, {"avatar", ""}}).toUtf8()),
+         AppStrings::avatarUpdated(), false},
     };
     for (const AvatarCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -54,9 +54,8 @@ struct StoryTabFixture : ::testing::Test {
         account.setAccount("alice");
         ASSERT_TRUE(runVoidTask(AppPrefs::setServerHost(server.host())));
         AppFolders::setApplicationSupport(support.path());
-        records["alice"] = {{"username", "alice"}, {"nickname", "Alice"}, {"score", 12}, {"level", 3},
-                            {"sex", 2},           {"intro", "I tend bees"}, {"my_goal", "A hive"},
-                            {"country", 1},       {"city", 310}};
+        records["alice"] = {{"username", "alice"},    {"nickname", "Alice"}, {"score", 12},  {"level", 3}, {"sex", 2},
+                            {"intro", "I tend bees"}, {"my_goal", "A hive"}, {"country", 1}, {"city", 310}};
         records["bob"] = {{"username", "bob"}, {"nickname", "Bob"}, {"score", 7}, {"intro", "bob's intro"}};
         server.onServlet("user", [this](const StandinRequest& r) {
             const QString type = r.queryValue("type").isEmpty() ? r.formValue("type") : r.queryValue("type");
@@ -76,8 +75,8 @@ struct StoryTabFixture : ::testing::Test {
         StoryUploadQueueDeps deps;
         deps.hasNetwork = [](QString) -> QCoro::Task<bool> { co_return false; };
         queue = std::make_unique<StoryUploadQueue>(std::move(deps));
-        prefetcher = std::make_unique<StoryImagePrefetcher>(StoryPrefetchDeps{
-            .fetch = [](QString) -> QCoro::Task<> { co_return; }, .online = [] { return true; }});
+        prefetcher = std::make_unique<StoryImagePrefetcher>(
+            StoryPrefetchDeps{.fetch = [](QString) -> QCoro::Task<> { co_return; }, .online = [] { return true; }});
         controller = std::make_unique<StoryController>(StoryControllerDeps{queue.get(), prefetcher.get()});
         basic = std::make_unique<BasicDb>(BasicDb::Sources{.folder = account.dataPath()});
     }

@@ -167,7 +167,13 @@ TEST_F(StoryTabViewTest, TheTabShowsHeaderStripSectionsAndTableAndOpensTheListAt
     ASSERT_TRUE(waitUntil([&] { return textOf("storyInfoValue_0") == "Alice"; }));
     EXPECT_EQ(textOf("storyInfoValue_1"), "3");
     EXPECT_NE(textOf("storyInfoValue_2"), StoryInfoRows::unset());
-    EXPECT_EQ(textOf("storyInfoValue_9"), "310");
+    // Rows below the table's 300 pixels are drawn once scrolled to; the state holds them all.
+    QQuickItem* page = item("storyPage");
+    ASSERT_TRUE(page);
+    auto* tab = qvariant_cast<StoryTabState*>(page->property("state"));
+    ASSERT_TRUE(tab);
+    ASSERT_EQ(tab->rows().size(), StoryInfoRows::kCount);
+    EXPECT_EQ(tab->rows()[9].value, "310");
     shoot("story_tab_phone");
 
     ASSERT_TRUE(click("storyTile_2"));
