@@ -56,7 +56,8 @@ Item {
                 anchors.fill: parent
                 source: tile.tile.url
                 fillMode: Image.PreserveAspectCrop
-                sourceSize.width: 246
+                // -1 leaves the height to the aspect ratio
+                sourceSize: Qt.size(246, -1)
                 asynchronous: true
             }
             Loader {
