@@ -97,7 +97,8 @@ AppWiring AppWiring::forApp()
                      UserInfoServices::forApp(),
                      VideoPageServices::forApp(),
                      UserHappyServices::forApp(),
-                     StoryEditServices{}};
+                     StoryEditServices{},
+                     StoryPageServices{}};
 }
 
 StartupSteps AppWiring::startupSteps()
