@@ -96,7 +96,8 @@ AppWiring AppWiring::forApp()
                      RoomInfoServices::forApp(),
                      UserInfoServices::forApp(),
                      VideoPageServices::forApp(),
-                     UserHappyServices::forApp()};
+                     UserHappyServices::forApp(),
+                     StoryListServices::forApp()};
 }
 
 StartupSteps AppWiring::startupSteps()

@@ -12,6 +12,7 @@
 #include "features/mine/profile_editor_services.h"
 #include "features/room_info/room_info_services.h"
 #include "features/team_todo/team_todo_page_services.h"
+#include "features/story/story_list_services.h"
 #include "features/tiktok/video_page_services.h"
 #include "features/user_detail/user_happy_services.h"
 #include "features/user_detail/user_info_services.h"
@@ -36,6 +37,7 @@ struct AppWiring {
     UserInfoServices userInfo;
     VideoPageServices video;
     UserHappyServices userHappy;
+    StoryListServices storyList;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).

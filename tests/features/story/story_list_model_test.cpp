@@ -67,7 +67,8 @@ TEST(StoryListModelTest, RowsAreReadyToShow)
     const QStringList urls = model.data(s, StoryListModel::PhotoUrlsRole).toStringList();
     ASSERT_EQ(urls.size(), 2);
     EXPECT_TRUE(urls[0].startsWith("http://h.test") && urls[0].endsWith("/story/photo/a.jpg")) << urls[0].toStdString();
-    EXPECT_EQ(urls[1], "file:///home/alice/b.jpg");
+    // A stored story's local path names nothing on this machine: the tile shows its error.
+    EXPECT_EQ(urls[1], "");
     EXPECT_EQ(model.data(model.index(0), StoryListModel::PhotoUrlsRole).toStringList(), QStringList{"blob:http://x/1"});
     EXPECT_TRUE(model.data(s, StoryListModel::ShowsActionsRole).toBool());
     EXPECT_FALSE(model.data(model.index(0), StoryListModel::ShowsActionsRole).toBool());
