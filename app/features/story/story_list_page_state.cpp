@@ -58,8 +58,10 @@ void StoryListPageState::classBegin()
 void StoryListPageState::attach()
 {
     m_controller = m_services.controller ? m_services.controller() : nullptr;
-    if (m_controller)
+    if (m_controller) {
         connect(m_controller, &StoryController::changed, this, &StoryListPageState::viewChanged);
+        connect(m_controller->storyModel(), &StoryListModel::countChanged, this, &StoryListPageState::viewChanged);
+    }
     if (m_services.listenPermissionVersion)
         m_services.listenPermissionVersion(this, [this] { spawn(loadPerms(), QStringLiteral("[StoryList] perms")); });
 }
@@ -85,6 +87,26 @@ void StoryListPageState::setPos(qint64 pos)
 bool StoryListPageState::isMine() const
 {
     return m_services.username && !m_username.isEmpty() && m_username == m_services.username();
+}
+
+QString StoryListPageState::phase() const
+{
+    if (!m_controller)
+        return QStringLiteral("loading");
+    switch (m_controller->state()) {
+    case StoryController::StoryPageState::ready:
+        return QStringLiteral("ready");
+    case StoryController::StoryPageState::error:
+        return QStringLiteral("error");
+    default:
+        return QStringLiteral("loading");
+    }
+}
+
+bool StoryListPageState::listShown() const
+{
+    return m_controller && m_controller->state() == StoryController::StoryPageState::ready &&
+           m_controller->storyModel()->count() > 0;
 }
 
 QString StoryListPageState::title() const

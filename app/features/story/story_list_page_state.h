@@ -42,6 +42,9 @@ class StoryListPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(qint64 pos READ pos WRITE setPos NOTIFY argumentsChanged)
     Q_PROPERTY(StoryController* controller READ controller CONSTANT)
     Q_PROPERTY(bool isMine READ isMine NOTIFY viewChanged)
+    // The controller's state as "loading", "ready" or "error"; listShown: ready with at least one story.
+    Q_PROPERTY(QString phase READ phase NOTIFY viewChanged)
+    Q_PROPERTY(bool listShown READ listShown NOTIFY viewChanged)
     Q_PROPERTY(QString title READ title NOTIFY viewChanged)
     // The header: the record's nickname (empty without one), its default avatar's letter and the avatar address.
     Q_PROPERTY(QString headerName READ headerName NOTIFY viewChanged)
@@ -68,6 +71,8 @@ public:
     void setPos(qint64 pos);
     StoryController* controller() const { return m_controller; }
     bool isMine() const;
+    QString phase() const;
+    bool listShown() const;
     QString title() const;
     QString headerName() const;
     QString headerInitial() const;

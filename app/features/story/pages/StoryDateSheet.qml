@@ -17,6 +17,7 @@ Popup {
     x: 0
     y: parent ? parent.height - height : 0
     width: parent ? parent.width : 360
+    height: 48 + 200 + 16
     padding: 0
 
     property StoryDateSheetState date: null

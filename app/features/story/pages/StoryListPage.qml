@@ -12,11 +12,13 @@ Rectangle {
     property string username: ""
     property var pos: 0
     property bool embedded: false
+    // The dialogs, for the view tests.
+    readonly property alias deleteDialog: deleteDialog
+    readonly property alias shareDialog: shareDialog
 
     readonly property StoryListPageState state: listState
     readonly property StoryController story: listState.controller
-    readonly property bool listShown: story !== null && story.state === StoryController.ready
-                                      && story.stories.count > 0
+    readonly property bool listShown: listState.listShown
 
     StoryListPageState {
         id: listState
@@ -146,7 +148,7 @@ Rectangle {
             objectName: "storyListLoading"
             anchors.centerIn: parent
             running: visible
-            visible: page.story !== null && page.story.state === StoryController.loading
+            visible: listState.phase === "loading"
         }
         Text {
             objectName: "storyListError"
@@ -154,7 +156,7 @@ Rectangle {
             width: parent.width - 48
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            visible: page.story !== null && page.story.state === StoryController.error
+            visible: listState.phase === "error"
             text: page.story && page.story.error !== "" ? page.story.error : AppStrings.loadFailed
             color: AppTheme.bodyMediumColor
             font.pixelSize: AppTheme.bodyMediumSize
@@ -162,7 +164,7 @@ Rectangle {
 
         Column {
             anchors.fill: parent
-            visible: page.story !== null && page.story.state === StoryController.ready
+            visible: listState.phase === "ready"
             OfflineBanner {
                 id: banner
                 visible: page.story !== null && page.story.isOffline
