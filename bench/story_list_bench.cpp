@@ -161,8 +161,8 @@ void BM_ScrollTheWholeListAScreenAtATime(benchmark::State& state)
         std::vector<double> steps;
         QElapsedTimer clock;
         for (int guard = 0; guard < 100'000; ++guard) {
-            const qreal end = list->property("originY").toReal() + list->property("contentHeight").toReal() -
-                              list->height();
+            const qreal end =
+                list->property("originY").toReal() + list->property("contentHeight").toReal() - list->height();
             const qreal y = list->property("contentY").toReal();
             if (y >= end - 0.5)
                 break;

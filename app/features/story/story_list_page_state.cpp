@@ -185,7 +185,7 @@ QVariantList StoryListPageState::plateEntriesFor(bool mine, const QHash<QString,
 {
     // The list's own labels; keys and icons are the member sections'.
     static const QHash<QString, QString (*)()> labels{
-        {QStringLiteral("happy"), &AppStrings::happyTest},        {QStringLiteral("story"), &AppStrings::imageRecord},
+        {QStringLiteral("happy"), &AppStrings::happyTest},         {QStringLiteral("story"), &AppStrings::imageRecord},
         {QStringLiteral("story_note"), &AppStrings::aboMenuStory}, {QStringLiteral("goal"), &AppStrings::plateGoal},
         {QStringLiteral("strategy"), &AppStrings::plateStrategy},  {QStringLiteral("abo12"), &AppStrings::aboMenuAbo12},
         {QStringLiteral("result"), &AppStrings::plateResults},     {QStringLiteral("todo"), &AppStrings::aboMenuTodo},
@@ -223,7 +223,8 @@ QCoro::Task<> StoryListPageState::loadPerms()
         } catch (const OwnerGone&) {
             throw;
         } catch (...) {
-            qWarning().noquote() << "[StoryList] checkCanSee(" + key + ") error: " + errorText(std::current_exception());
+            qWarning().noquote() << "[StoryList] checkCanSee(" + key +
+                                        ") error: " + errorText(std::current_exception());
         }
         answers.insert(key, allowed);
     }
@@ -418,8 +419,8 @@ QString StoryListPageState::shareBody(const StoryItem& item)
     const auto field = [](const char* key, const QString& value) {
         return QLatin1String(key) + QChar(0x226B) + value + QChar(0x222F);
     };
-    return field("username", item.username) + field("content", item.content) +
-           field("story_time", item.storyTime) + field("photos", item.photos);
+    return field("username", item.username) + field("content", item.content) + field("story_time", item.storyTime) +
+           field("photos", item.photos);
 }
 
 void StoryListPageState::share(int row)
@@ -483,8 +484,8 @@ void StoryListPageState::answerShare(bool confirmed, const QString& target)
     m_shareItem.reset();
     if (!confirmed)
         return;
-    const bool offered = std::any_of(m_targets.cbegin(), m_targets.cend(),
-                                     [&](const StoryShareTarget& t) { return t.name == target; });
+    const bool offered =
+        std::any_of(m_targets.cbegin(), m_targets.cend(), [&](const StoryShareTarget& t) { return t.name == target; });
     if (target.isEmpty() || !offered) {
         emit toastRequested(AppStrings::shareSelectTarget());
         return;

@@ -61,8 +61,7 @@ struct StoryListFixture {
             const auto it = nicknames.find(name);
             const QString nickname = it == nicknames.end() ? "Nick " + name : it->second;
             return StandinReply::json(QByteArray::fromStdString(
-                nlohmann::ordered_json{{"username", name.toStdString()}, {"nickname", nickname.toStdString()}}
-                    .dump()));
+                nlohmann::ordered_json{{"username", name.toStdString()}, {"nickname", nickname.toStdString()}}.dump()));
         });
         StoryUploadQueueDeps deps;
         deps.hasNetwork = [](QString) -> QCoro::Task<bool> { co_return true; };

@@ -48,8 +48,8 @@ TEST(StoryListRulesTest, JumpOnlyForAShownListAndAPosBetween0And500)
         qint64 pos;
         bool shown;
         qreal offset;
-    } cases[] = {{0, true, -1}, {-1, true, -1}, {500, true, -1}, {499, true, 99800},
-                 {3, true, 600},  {1, true, 200}, {3, false, -1}};
+    } cases[] = {{0, true, -1},  {-1, true, -1}, {500, true, -1}, {499, true, 99800},
+                 {3, true, 600}, {1, true, 200}, {3, false, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(StoryListPageState::jumpOffsetFor(c.pos, c.shown), c.offset) << c.pos << " " << c.shown;
 }
@@ -84,8 +84,8 @@ TEST(StoryListRulesTest, PlateEntriesInOrderWithTheImageRecordsAlwaysOff)
         keys << e.toMap()["key"].toString();
         EXPECT_EQ(e.toMap()["enabled"].toBool(), e.toMap()["key"] != "story");
     }
-    EXPECT_EQ(keys, (QStringList{"happy", "story", "story_note", "goal", "strategy", "abo12", "result", "todo",
-                                 "wisdom"}));
+    EXPECT_EQ(keys,
+              (QStringList{"happy", "story", "story_note", "goal", "strategy", "abo12", "result", "todo", "wisdom"}));
     QHash<QString, bool> allowed{{"story", true}, {"goal", true}, {"todo", false}};
     const QVariantList other = StoryListPageState::plateEntriesFor(false, allowed);
     EXPECT_FALSE(other[1].toMap()["enabled"].toBool()); // story, though allowed
@@ -198,12 +198,12 @@ TEST(StoryListRulesTest, PendingIconGeometry)
     StoryPendingIcon::draw(&painter, 100, 100);
     painter.end();
     const QColor orange(0xFF, 0x98, 0x00);
-    EXPECT_EQ(image.pixelColor(20, 50), orange);             // disc
-    EXPECT_EQ(image.pixelColor(50, 40), QColor(Qt::white));  // bar, 0.2..0.6 of the height
-    EXPECT_EQ(image.pixelColor(50, 62), orange);             // between bar and dot
-    EXPECT_EQ(image.pixelColor(50, 74), QColor(Qt::white));  // dot at 0.74
-    EXPECT_EQ(image.pixelColor(40, 40), orange);             // the bar is 0.16 wide
-    EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0);            // outside the disc
+    EXPECT_EQ(image.pixelColor(20, 50), orange);            // disc
+    EXPECT_EQ(image.pixelColor(50, 40), QColor(Qt::white)); // bar, 0.2..0.6 of the height
+    EXPECT_EQ(image.pixelColor(50, 62), orange);            // between bar and dot
+    EXPECT_EQ(image.pixelColor(50, 74), QColor(Qt::white)); // dot at 0.74
+    EXPECT_EQ(image.pixelColor(40, 40), orange);            // the bar is 0.16 wide
+    EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0);           // outside the disc
 }
 
 struct StoryListPageStateTest : ::testing::Test, StoryListFixture {
@@ -345,9 +345,9 @@ TEST_F(StoryListPageStateTest, SearchesRevealTheFoundRowOrSayNotFound)
     const int older = static_cast<int>(contents().indexOf("older hello"));
     ASSERT_EQ(contents().first(), "Hello world");
     EXPECT_EQ(s.searchByDate(QString("20240105")), older); // the story without a time is skipped
-    EXPECT_EQ(s.searchByDate(QVariant()), -1);          // cancelled
-    EXPECT_EQ(s.searchByDate(QString("2024010")), -1);  // not 8 characters
-    EXPECT_EQ(s.searchByDate(QString("20200101")), -1); // only later stories
+    EXPECT_EQ(s.searchByDate(QVariant()), -1);             // cancelled
+    EXPECT_EQ(s.searchByDate(QString("2024010")), -1);     // not 8 characters
+    EXPECT_EQ(s.searchByDate(QString("20200101")), -1);    // only later stories
     EXPECT_EQ(s.searchByContent(QString("  Hello ")), 0);
     EXPECT_EQ(s.searchByContent(QString("hello")), older);
     EXPECT_EQ(s.searchByContent(QString("   ")), -1);

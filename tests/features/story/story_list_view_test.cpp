@@ -122,14 +122,16 @@ TEST_F(StoryListViewTest, DeleteAsksFirstAndCancelKeepsTheStory)
     const QString key = cardKeys().at(0);
     ASSERT_TRUE(waitFor([&] { return item("storyCard_" + key) != nullptr; }));
     ASSERT_TRUE(harness->clickItem(QmlHarness::findInTree(item("storyCard_" + key), "storyCardAction_delete")));
-    ASSERT_TRUE(waitFor([&] { return overlayItem("storyDeleteCancel") && overlayItem("storyDeleteCancel")->isVisible(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return overlayItem("storyDeleteCancel") && overlayItem("storyDeleteCancel")->isVisible(); }));
     EXPECT_FALSE(harness->grabTo(QStringLiteral("story-list-delete-dialog")).isEmpty());
     ASSERT_TRUE(harness->clickItem(overlayItem("storyDeleteCancel")));
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(contents(), (QStringList{"second", "first"}));
 
     ASSERT_TRUE(harness->clickItem(QmlHarness::findInTree(item("storyCard_" + key), "storyCardAction_delete")));
-    ASSERT_TRUE(waitFor([&] { return overlayItem("storyDeleteConfirm") && overlayItem("storyDeleteConfirm")->isVisible(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return overlayItem("storyDeleteConfirm") && overlayItem("storyDeleteConfirm")->isVisible(); }));
     ASSERT_TRUE(harness->clickItem(overlayItem("storyDeleteConfirm")));
     ASSERT_TRUE(waitFor([&] { return contents() == QStringList{"first"}; }));
     EXPECT_EQ(storyServer.stories("alice").size(), 1);
@@ -148,7 +150,8 @@ TEST_F(StoryListViewTest, AnotherMembersListHasTheMenuAndARefusedChoiceStays)
     EXPECT_FALSE(item("storyListAdd")->isVisible());
     EXPECT_FALSE(QmlHarness::findInTree(item("storyCard_" + cardKeys().at(0)), "storyCardAction_delete")->isVisible());
     ASSERT_TRUE(harness->click("storyListMenu"));
-    ASSERT_TRUE(waitFor([&] { return overlayItem("storyListMenu_goal") && overlayItem("storyListMenu_goal")->isVisible(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return overlayItem("storyListMenu_goal") && overlayItem("storyListMenu_goal")->isVisible(); }));
     EXPECT_FALSE(overlayItem("storyListMenu_story")->isEnabled());
     EXPECT_FALSE(overlayItem("storyListMenu_todo")->isEnabled());
     EXPECT_TRUE(overlayItem("storyListMenu_goal")->isEnabled());
@@ -170,10 +173,12 @@ TEST_F(StoryListViewTest, DateSearchBringsTheFoundCardToATenth)
     ASSERT_NE(open("alice"), nullptr);
     ASSERT_TRUE(waitFor([&] { return item("storyTimeline") && item("storyTimeline")->isVisible(); }));
     ASSERT_TRUE(harness->click("storyListSearch"));
-    ASSERT_TRUE(waitFor([&] { return overlayItem("storySearchByDate") && overlayItem("storySearchByDate")->isVisible(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return overlayItem("storySearchByDate") && overlayItem("storySearchByDate")->isVisible(); }));
     waitUntil([] { return false; }, 300);
     ASSERT_TRUE(harness->clickItem(overlayItem("storySearchByDate")));
-    ASSERT_TRUE(waitFor([&] { return overlayItem("storyDateConfirm") && overlayItem("storyDateConfirm")->isVisible(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return overlayItem("storyDateConfirm") && overlayItem("storyDateConfirm")->isVisible(); }));
     auto* sheet = overlayItem("storyDateSheet");
     QObject* popup = sheet;
     for (QObject* o = overlayItem("storyDateConfirm"); o; o = o->parent()) {

@@ -36,7 +36,7 @@ Flow {
                 source: cell.direct ? cell.address : ""
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
-                sourceSize.width: 300
+                sourceSize: Qt.size(300, -1)
             }
             Loader {
                 anchors.fill: parent

@@ -89,7 +89,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             ToolButton {
                 objectName: "storyListSearch"
-                text: "🔍"
+                text: "\uD83D\uDD0D"
                 font.pixelSize: 18
                 ToolTip.text: AppStrings.search
                 ToolTip.visible: hovered
@@ -219,7 +219,6 @@ Rectangle {
                         target: timeline
                         property: "contentY"
                         duration: 300
-                        easing.type: Easing.InOutQuad
                         onFinished: timeline.settleReveal()
                     }
                 }

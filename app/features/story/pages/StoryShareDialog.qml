@@ -75,7 +75,7 @@ Popup {
                 errorBuilder: Component {
                     Rectangle {
                         color: "#E0E0E0"
-                        Text { anchors.centerIn: parent; text: "👤"; color: "#9E9E9E"; font.pixelSize: 14 }
+                        Text { anchors.centerIn: parent; text: "\uD83D\uDC64"; color: "#9E9E9E"; font.pixelSize: 14 }
                     }
                 }
             }
