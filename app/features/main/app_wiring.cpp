@@ -98,7 +98,8 @@ AppWiring AppWiring::forApp()
                      VideoPageServices::forApp(),
                      UserHappyServices::forApp(),
                      StoryEditServices{},
-                     StoryPageServices{}};
+                     StoryPageServices{},
+                     StoryListServices::forApp()};
 }
 
 StartupSteps AppWiring::startupSteps()

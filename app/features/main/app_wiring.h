@@ -14,6 +14,7 @@
 #include "features/story/story_edit_services.h"
 #include "features/story/story_page_services.h"
 #include "features/team_todo/team_todo_page_services.h"
+#include "features/story/story_list_services.h"
 #include "features/tiktok/video_page_services.h"
 #include "features/user_detail/user_happy_services.h"
 #include "features/user_detail/user_info_services.h"
@@ -40,6 +41,7 @@ struct AppWiring {
     UserHappyServices userHappy;
     StoryEditServices storyEdit;
     StoryPageServices storyPage;
+    StoryListServices storyList;
 
     static AppWiring forApp();
     // The real start-up steps (without the root view, which the entry builds).

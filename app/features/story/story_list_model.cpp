@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "features/story/story_api.h"
+#include "features/story/story_platform_io.h"
 
 #include <QHash>
 #include <QSet>
@@ -20,13 +21,24 @@ QString StoryListModel::itemKey(const StoryItem& item)
                           : QStringLiteral("s:") + QString::number(item.storyId);
 }
 
-QString StoryListModel::photoUrl(const QString& path, const QString& host)
+QString StoryListModel::photoUrl(const QString& path, const QString& host, bool allowLocal)
 {
     if (path.startsWith(QLatin1String("blob:")))
         return path;
     if (StoryApi::isServerImagePath(path))
         return AppConfig::resourceUrl(host, path);
-    return QUrl::fromLocalFile(path).toString();
+    return allowLocal ? localFileImage(path).toString() : QString();
+}
+
+QVariantMap StoryListModel::entryAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    const StoryItem& item = m_rows.at(row);
+    QVariantMap map = item.toMap();
+    map.insert(QStringLiteral("isPending"), item.isPending);
+    map.insert(QStringLiteral("pendingId"), item.pendingId);
+    return map;
 }
 
 QVariant StoryListModel::data(const QModelIndex& index, int role) const
@@ -49,8 +61,10 @@ QVariant StoryListModel::data(const QModelIndex& index, int role) const
         return item.photoList();
     case PhotoUrlsRole: {
         QStringList urls;
+        // Files on this machine only for the own queued stories, as the queue recorded them; a stored story's
+        // other path names nothing here.
         for (const QString& path : item.photoList())
-            urls << photoUrl(path, m_host);
+            urls << photoUrl(path, m_host, item.isPending);
         return urls;
     }
     case IsPendingRole:

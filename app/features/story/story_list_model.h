@@ -42,12 +42,14 @@ public:
     // isMine decides the action row; host the addresses of server photos.
     void setStories(const QList<StoryItem>& stories, bool isMine, const QString& host);
     QList<StoryItem> stories() const { return m_rows; }
+    // The row's story as StoryItem::toMap gives it, with isPending and pendingId; empty for a row out of range.
+    Q_INVOKABLE QVariantMap entryAt(int row) const;
 
     // "p:" and the pending id for a queued story, else "s:" and the story id.
     static QString itemKey(const StoryItem& item);
     // The address a view loads a photo path from: "blob:" as it is, a server path under host's images, a local
-    // file as a file URL.
-    static QString photoUrl(const QString& path, const QString& host);
+    // file as a file URL where local files are allowed, else empty (the view shows its error).
+    static QString photoUrl(const QString& path, const QString& host, bool allowLocal = true);
 
 signals:
     void countChanged();

@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"/story-list/bob?pos=12", "StoryListPage", {{"username", "bob"}, {"pos", 12}}},
         RouteCase{"/story-list/bob?pos=twelve", "StoryListPage", {{"username", "bob"}, {"pos", 0}}},
         RouteCase{"/story-list/bob", "StoryListPage", {{"username", "bob"}, {"pos", 0}}},
+        RouteCase{"/story-list/a%2Fb%20c%26d?pos=-1", "StoryListPage", {{"username", "a/b c&d"}, {"pos", -1}}},
+        RouteCase{"/story-list/bob?pos=500", "StoryListPage", {{"username", "bob"}, {"pos", 500}}},
         RouteCase{
             "/user-happy/bob?chatName=g1_group", "UserHappyPage", {{"username", "bob"}, {"chatName", "g1_group"}}},
         RouteCase{"/user-happy/bob", "UserHappyPage", {{"username", "bob"}}},

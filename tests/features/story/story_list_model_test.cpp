@@ -67,7 +67,8 @@ TEST(StoryListModelTest, RowsAreReadyToShow)
     const QStringList urls = model.data(s, StoryListModel::PhotoUrlsRole).toStringList();
     ASSERT_EQ(urls.size(), 2);
     EXPECT_TRUE(urls[0].startsWith("http://h.test") && urls[0].endsWith("/story/photo/a.jpg")) << urls[0].toStdString();
-    EXPECT_EQ(urls[1], "file:///home/alice/b.jpg");
+    // A stored story's local path names nothing on this machine: the tile shows its error.
+    EXPECT_EQ(urls[1], "");
     EXPECT_EQ(model.data(model.index(0), StoryListModel::PhotoUrlsRole).toStringList(), QStringList{"blob:http://x/1"});
     EXPECT_TRUE(model.data(s, StoryListModel::ShowsActionsRole).toBool());
     EXPECT_FALSE(model.data(model.index(0), StoryListModel::ShowsActionsRole).toBool());
@@ -120,4 +121,27 @@ TEST(StoryListModelTest, StoriesStoredTwiceStayRowsOfTheirOwn)
     model.setStories({stored(0, "b"), stored(4)}, true, "h");
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.data(model.index(0), StoryListModel::ContentRole).toString(), "b");
+}
+
+TEST(StoryListModelTest, QueuedLocalPhotosShowAndEntryAtGivesTheEditorsMap)
+{
+    StoryItem queued = pending("alice-3");
+    queued.photos = "/data/story_pending/alice-3/1.jpg,story/photo/a.jpg";
+    queued.storyTime = "20240102030405";
+    StoryListModel model;
+    model.setStories({queued, stored(7)}, true, "h.test");
+    const QStringList urls = model.data(model.index(0), StoryListModel::PhotoUrlsRole).toStringList();
+    ASSERT_EQ(urls.size(), 2);
+    EXPECT_EQ(urls[0], "file:///data/story_pending/alice-3/1.jpg");
+
+    const QVariantMap entry = model.entryAt(0);
+    EXPECT_TRUE(entry["isPending"].toBool());
+    EXPECT_EQ(entry["pendingId"].toString(), "alice-3");
+    StoryItem back = StoryItem::fromMap(entry);
+    back.isPending = true;
+    back.pendingId = "alice-3";
+    EXPECT_EQ(back, queued);
+    EXPECT_EQ(StoryItem::fromMap(model.entryAt(1)), stored(7));
+    EXPECT_TRUE(model.entryAt(2).isEmpty());
+    EXPECT_TRUE(model.entryAt(-1).isEmpty());
 }
