@@ -175,13 +175,16 @@ QCoro::Task<QList<StoryItem>> StoryController::storedStories(QString username)
 {
     StoryDao& dao = StoryDao::instance();
     const quint64 writes = dao.storyWrites();
-    if (m_storedRead && m_storedRead->username == username && m_storedRead->writes == writes &&
-        m_storedRead->path == dao.openPath()) {
+    // The file moves to another account's on its next use, so the account is compared as well as the file.
+    const QString account = AppPrefs::username();
+    if (m_storedRead && m_storedRead->username == username && m_storedRead->account == account &&
+        m_storedRead->writes == writes && m_storedRead->path == dao.openPath()) {
         const QList<StoryItem> kept = m_storedRead->items;
         co_return kept;
     }
     const QList<StoryItem> list = co_await guarded(this, dao.getAllStory(username));
-    m_storedRead = StoredRead{.username = username, .path = dao.openPath(), .writes = writes, .items = list};
+    m_storedRead =
+        StoredRead{.username = username, .account = account, .path = dao.openPath(), .writes = writes, .items = list};
     co_return list;
 }
 

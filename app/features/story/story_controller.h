@@ -141,6 +141,7 @@ private:
     // The last read of stored stories, for a queue change (which leaves them as they are) to merge into.
     struct StoredRead {
         QString username;
+        QString account;
         QString path;
         quint64 writes = 0;
         QList<StoryItem> items;
