@@ -131,7 +131,10 @@ bool paintDenseLine(QPainter& painter, const QList<QPointF>& points, const QColo
     layer.fill(Qt::transparent);
     const qreal ratio = painter.device()->devicePixelRatio();
     layer.setDevicePixelRatio(ratio);
-    const QRgb solid = colour.rgba();
+    // The colour premultiplied at every coverage.
+    std::array<QRgb, 256> shade;
+    for (int alpha = 0; alpha < 256; ++alpha)
+        shade[alpha] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), alpha));
     uchar* const bits = layer.bits();
     const qsizetype stride = layer.bytesPerLine();
     std::vector<double> step(area.height() + 1);
@@ -163,12 +166,11 @@ bool paintDenseLine(QPainter& painter, const QList<QPointF>& points, const QColo
         double whole = 0;
         for (int row = from; row <= to; ++row) {
             whole += step[row];
-            const double cover = std::min(1.0, (whole + part[row]) / kColumnSamples);
+            const double cover = whole + part[row];
             if (cover <= 0)
                 continue;
-            const int alpha = qRound(cover * 255);
-            reinterpret_cast<QRgb*>(bits + row * stride)[column] =
-                qRgba(qRed(solid) * alpha / 255, qGreen(solid) * alpha / 255, qBlue(solid) * alpha / 255, alpha);
+            const int alpha = cover >= kColumnSamples ? 255 : int(cover * (255.0 / kColumnSamples) + 0.5);
+            reinterpret_cast<QRgb*>(bits + row * stride)[column] = shade[alpha];
         }
     }
     painter.save();
