@@ -107,10 +107,9 @@ void StoryController::setStories(QList<StoryItem> stories)
     m_model.setStories(m_stories, m_isMine, AppPrefs::serverHostOrDefault());
 }
 
-QList<StoryItem> StoryController::mergePending(const QList<StoryItem>& list, const QList<StoryPendingItem>& pending,
+QList<StoryItem> StoryController::mergePending(QList<StoryItem> list, const QList<StoryPendingItem>& pending,
                                                const QString& username)
 {
-    QList<StoryItem> merged = list;
     QList<StoryItem> fresh;
     QList<qint64> editOrder;
     QHash<qint64, StoryItem> edits;
@@ -126,23 +125,26 @@ QList<StoryItem> StoryController::mergePending(const QList<StoryItem>& list, con
         edits.insert(item.storyId, item.toStoryItem());
     }
     if (fresh.isEmpty() && edits.isEmpty())
-        return merged;
-    for (StoryItem& item : merged) {
-        const auto it = edits.find(item.storyId);
-        if (it == edits.end())
-            continue;
-        item = it.value();
-        edits.erase(it);
-    }
-    for (const qint64 storyId : std::as_const(editOrder)) {
-        if (const auto it = edits.constFind(storyId); it != edits.cend())
-            merged << it.value();
+        return list;
+    if (!edits.isEmpty()) {
+        for (StoryItem& item : list) {
+            const auto it = edits.find(item.storyId);
+            if (it == edits.end())
+                continue;
+            item = std::move(it.value());
+            edits.erase(it);
+        }
     }
     QList<StoryItem> result;
-    result.reserve(fresh.size() + merged.size());
-    for (auto it = fresh.crbegin(); it != fresh.crend(); ++it)
-        result << *it;
-    result << merged;
+    result.reserve(fresh.size() + list.size() + edits.size());
+    for (auto it = fresh.rbegin(); it != fresh.rend(); ++it)
+        result << std::move(*it);
+    for (StoryItem& item : list)
+        result << std::move(item);
+    for (const qint64 storyId : std::as_const(editOrder)) {
+        if (const auto it = edits.find(storyId); it != edits.end())
+            result << std::move(it.value());
+    }
     return result;
 }
 
@@ -169,13 +171,30 @@ UserInfo StoryController::mergeInfo(const UserInfo& own, const UserInfo& server)
     return m;
 }
 
+QCoro::Task<QList<StoryItem>> StoryController::storedStories(QString username)
+{
+    StoryDao& dao = StoryDao::instance();
+    const quint64 writes = dao.storyWrites();
+    // The file moves to another account's on its next use, so the account is compared as well as the file.
+    const QString account = AppPrefs::username();
+    if (m_storedRead && m_storedRead->username == username && m_storedRead->account == account &&
+        m_storedRead->writes == writes && m_storedRead->path == dao.openPath()) {
+        const QList<StoryItem> kept = m_storedRead->items;
+        co_return kept;
+    }
+    const QList<StoryItem> list = co_await guarded(this, dao.getAllStory(username));
+    m_storedRead =
+        StoredRead{.username = username, .account = account, .path = dao.openPath(), .writes = writes, .items = list};
+    co_return list;
+}
+
 QCoro::Task<bool> StoryController::loadLocal(QString username, quint64 generation)
 {
     const std::function<bool()> wanted = [this, generation] { return generation == m_generation; };
     QList<StoryItem> list;
     QList<StoryPendingItem> pending;
     try {
-        list = co_await guarded(this, StoryDao::instance().getAllStory(username), wanted);
+        list = co_await guarded(this, storedStories(username), wanted);
         pending = co_await guarded(this, m_queue->allPending(), wanted);
     } catch (const OwnerGone&) {
         throw;
@@ -183,7 +202,7 @@ QCoro::Task<bool> StoryController::loadLocal(QString username, quint64 generatio
         qWarning().noquote() << "[Story] local load failed: " + errorKind(std::current_exception());
         co_return false;
     }
-    QList<StoryItem> merged = mergePending(list, pending, username);
+    QList<StoryItem> merged = mergePending(std::move(list), pending, username);
     const bool mine = !username.isEmpty() && username == AppPrefs::username();
     const std::optional<User> ownUser = mine ? storedUser() : std::nullopt;
     const std::optional<UserInfo> ownInfo = mine ? storedInfo() : std::nullopt;
@@ -240,7 +259,7 @@ QCoro::Task<> StoryController::load(QString username)
         if (!answer.ok)
             list = co_await guarded(this, StoryDao::instance().getAllStory(username), wanted);
         const QList<StoryPendingItem> pending = co_await guarded(this, m_queue->allPending(), wanted);
-        QList<StoryItem> merged = mergePending(list, pending, username);
+        QList<StoryItem> merged = mergePending(std::move(list), pending, username);
 
         const bool mine = !username.isEmpty() && username == account;
         const std::optional<User> ownUser = mine ? storedUser() : std::nullopt;
@@ -300,7 +319,7 @@ QCoro::Task<> StoryController::refreshLocal()
     QList<StoryItem> list;
     QList<StoryPendingItem> pending;
     try {
-        list = co_await guarded(this, StoryDao::instance().getAllStory(username));
+        list = co_await guarded(this, storedStories(username));
         pending = co_await guarded(this, m_queue->allPending());
     } catch (const OwnerGone&) {
         co_return;
@@ -313,7 +332,7 @@ QCoro::Task<> StoryController::refreshLocal()
     // Another member was loaded meanwhile (this list is not the one shown), or a story was deleted since the read.
     if (username != m_username || removals != m_localRemovals)
         co_return;
-    setStories(mergePending(list, pending, username));
+    setStories(mergePending(std::move(list), pending, username));
     emit changed();
 }
 

@@ -97,7 +97,7 @@ public:
 
     // The merge of queued stories into a member's list: new ones first (the latest on top), edits in place, edits
     // of stories missing from the list last; other members' never.
-    static QList<StoryItem> mergePending(const QList<StoryItem>& list, const QList<StoryPendingItem>& pending,
+    static QList<StoryItem> mergePending(QList<StoryItem> list, const QList<StoryPendingItem>& pending,
                                          const QString& username);
     // The own self-description over the server's: own texts and codes where set.
     static UserInfo mergeInfo(const UserInfo& own, const UserInfo& server);
@@ -107,6 +107,8 @@ signals:
 
 private:
     QCoro::Task<bool> loadLocal(QString username, quint64 generation);
+    // The member's stored stories: the list last read while nothing was written to them since, else read again.
+    QCoro::Task<QList<StoryItem>> storedStories(QString username);
     QCoro::Task<> flushPendingSection(User user);
     QCoro::Task<> markPendingSection(UserInfo info);
     // The own record and self-description as stored now (other parts of the app write them too), else as the own
@@ -136,6 +138,15 @@ private:
     std::optional<User> m_user;
     UserInfo m_info = UserInfo::empty();
     QList<StoryItem> m_stories;
+    // The last read of stored stories, for a queue change (which leaves them as they are) to merge into.
+    struct StoredRead {
+        QString username;
+        QString account;
+        QString path;
+        quint64 writes = 0;
+        QList<StoryItem> items;
+    };
+    std::optional<StoredRead> m_storedRead;
     qint64 m_avatarStamp = 0;
     bool m_isMine = false;
     bool m_isOffline = false;

@@ -15,11 +15,11 @@ const QString kCreatePending =
 const QString kCreateTimeIndex =
     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_story_username_time ON story (username, story_time)");
 
-const QString kColumns = QStringLiteral("id, story_id, username, name, content, story_time, photos, create_time, "
-                                        "edit_time");
+const QString kColumns = QStringLiteral("id, story_id, name, content, story_time, photos, create_time, edit_time");
 
-// Reads a row of kColumns on the database worker without a map per row.
-StoryItem readRow(const DbRow& row)
+// Reads a row of kColumns on the database worker without a map per row. Every row is the member's, so its name
+// is the one asked for (shared, rather than one more text per row).
+StoryItem readRow(const DbRow& row, const QString& username)
 {
     const auto text = [&row](int column) {
         if (const auto value = row.text(column))
@@ -35,13 +35,13 @@ StoryItem readRow(const DbRow& row)
     StoryItem item;
     item.id = number(0);
     item.storyId = number(1);
-    item.username = text(2);
-    item.name = text(3);
-    item.content = text(4);
-    item.storyTime = text(5);
-    item.photos = text(6);
-    item.createTime = text(7);
-    item.editTime = text(8);
+    item.username = username;
+    item.name = text(2);
+    item.content = text(3);
+    item.storyTime = text(4);
+    item.photos = text(5);
+    item.createTime = text(6);
+    item.editTime = text(7);
     return item;
 }
 
@@ -84,6 +84,7 @@ QCoro::Task<Database> StoryDao::database()
         // in memory between reads.
         co_await db.execute(QStringLiteral("PRAGMA cache_size = -8192"));
         m_preparedPath = path;
+        ++m_writes;
     }
     co_return db;
 }
@@ -95,7 +96,7 @@ QCoro::Task<QList<StoryItem>> StoryDao::getAllStory(QString username)
                         QStringLiteral(" FROM story WHERE username = ? AND story_time IS NOT NULL AND "
                                        "story_time != '' ORDER BY story_time DESC");
     const QVariantList args{username};
-    std::function<StoryItem(const DbRow&)> read = readRow;
+    std::function<StoryItem(const DbRow&)> read = [username](const DbRow& row) { return readRow(row, username); };
     co_return co_await db.queryAs<StoryItem>(sql, args, std::move(read));
 }
 
@@ -104,6 +105,7 @@ QCoro::Task<> StoryDao::saveStory(StoryItem item)
     const Database db = co_await database();
     QVariantMap row = item.toMap();
     row.remove(QStringLiteral("id"));
+    const WriteMark mark(m_writes);
     co_await db.insertOrReplace(QStringLiteral("story"), row);
 }
 
@@ -111,6 +113,7 @@ QCoro::Task<> StoryDao::reMoveAllStory(QString username)
 {
     const Database db = co_await database();
     const QVariantList args{username};
+    const WriteMark mark(m_writes);
     co_await db.execute(QStringLiteral("DELETE FROM story WHERE username = ?"), args);
 }
 
@@ -127,6 +130,7 @@ QCoro::Task<> StoryDao::replaceAllStory(QString username, QList<StoryItem> items
         statements << DbStatement{insert,
                                   {item.storyId, item.username, item.name, item.content, item.storyTime, item.photos,
                                    item.createTime, item.editTime}};
+    const WriteMark mark(m_writes);
     co_await db.batch(std::move(statements));
 }
 
@@ -134,11 +138,13 @@ QCoro::Task<> StoryDao::delStoryForStoryId(qint64 storyId)
 {
     const Database db = co_await database();
     const QVariantList args{storyId};
+    const WriteMark mark(m_writes);
     co_await db.execute(QStringLiteral("DELETE FROM story WHERE story_id = ?"), args);
 }
 
 QCoro::Task<> StoryDao::close()
 {
+    ++m_writes;
     m_preparedPath.clear();
     co_await m_account.close();
 }

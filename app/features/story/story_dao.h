@@ -31,6 +31,10 @@ public:
     QCoro::Task<> replaceAllStory(QString username, QList<StoryItem> items);
     QCoro::Task<> delStoryForStoryId(qint64 storyId);
 
+    // Moves when the stored stories may have changed through this DAO (as a write starts and as it ends) and when
+    // another file is opened: a list read while it stood still is still the stored one.
+    quint64 storyWrites() const { return m_writes; }
+
     // The file it is open under ("" when closed).
     QString openPath() const { return m_account.openPath(); }
     QCoro::Task<> close();
@@ -38,6 +42,20 @@ public:
 private:
     StoryDao();
 
+    // Moves the count as a write starts and again as it ends, thrown or not.
+    struct WriteMark {
+        explicit WriteMark(quint64& writes)
+            : m_writes(writes)
+        {
+            ++m_writes;
+        }
+        ~WriteMark() { ++m_writes; }
+        WriteMark(const WriteMark&) = delete;
+        WriteMark& operator=(const WriteMark&) = delete;
+        quint64& m_writes;
+    };
+
     AccountDatabase m_account;
     QString m_preparedPath;
+    quint64 m_writes = 0;
 };

@@ -108,25 +108,41 @@ void StoryListModel::setStories(const QList<StoryItem>& stories, bool isMine, co
     m_isMine = isMine;
     m_host = host;
 
-    // Rows are matched by item key; a key seen again (rows stored twice) gets its count, so each stays a row.
-    QStringList keys;
+    QList<RowKey> keys;
     keys.reserve(stories.size());
-    QHash<QString, int> seen;
+    QHash<RowKey, int> seen;
+    seen.reserve(stories.size());
     for (const StoryItem& item : stories) {
-        const QString key = itemKey(item);
-        const int n = seen[key]++;
-        keys << (n == 0 ? key : key + QLatin1Char('#') + QString::number(n));
+        RowKey key{.storyId = item.isPending ? 0 : item.storyId,
+                   .pendingId = item.isPending ? item.pendingId : QString(),
+                   .pending = item.isPending};
+        key.copy = seen[key]++;
+        keys << std::move(key);
     }
-    const QSet<QString> wanted(keys.cbegin(), keys.cend());
+
+    // A new list mostly differs from the shown one in a few rows (a queued story on top, one deleted): rows of
+    // the same keys at both ends stay where they are, and only the part between is matched up.
+    qsizetype head = 0;
+    while (head < keys.size() && head < m_keys.size() && m_keys[head] == keys[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < keys.size() - head && tail < m_keys.size() - head &&
+           m_keys[m_keys.size() - 1 - tail] == keys[keys.size() - 1 - tail])
+        ++tail;
+    const qsizetype newEnd = keys.size() - tail;
+    const qsizetype oldEnd = m_keys.size() - tail;
+    QSet<RowKey> wanted;
+    if (oldEnd > head)
+        wanted = QSet<RowKey>(keys.cbegin() + head, keys.cbegin() + newEnd);
 
     // Rows that leave, in runs from the end.
-    for (int i = count() - 1; i >= 0;) {
+    for (int i = static_cast<int>(oldEnd) - 1; i >= head;) {
         if (wanted.contains(m_keys[i])) {
             --i;
             continue;
         }
         int first = i;
-        while (first > 0 && !wanted.contains(m_keys[first - 1]))
+        while (first > head && !wanted.contains(m_keys[first - 1]))
             --first;
         beginRemoveRows({}, first, i);
         m_rows.remove(first, i - first + 1);
@@ -135,8 +151,9 @@ void StoryListModel::setStories(const QList<StoryItem>& stories, bool isMine, co
         i = first - 1;
     }
 
-    // Every row left is wanted; walk the new list, moving kept rows up and inserting new ones in runs.
-    QSet<QString> present(m_keys.cbegin(), m_keys.cend());
+    // Every row left is wanted; walk the new list, moving kept rows up and inserting new ones in runs (keys are
+    // unique, so an inserted one is never looked for again).
+    const QSet<RowKey> present(m_keys.cbegin() + head, m_keys.cend() - tail);
     int changedFirst = -1;
     const auto flushChanged = [&](int upTo) {
         if (changedFirst >= 0)
@@ -158,15 +175,14 @@ void StoryListModel::setStories(const QList<StoryItem>& stories, bool isMine, co
         flushChanged(i - 1);
         if (!present.contains(keys[i])) {
             int last = i;
-            while (last + 1 < keys.size() && !present.contains(keys[last + 1]))
+            while (last + 1 < newEnd && !present.contains(keys[last + 1]))
                 ++last;
             beginInsertRows({}, i, last);
             m_rows.insert(i, last - i + 1, StoryItem{});
-            m_keys.insert(i, last - i + 1, QString());
+            m_keys.insert(i, last - i + 1, RowKey{});
             for (int j = i; j <= last; ++j) {
                 m_rows[j] = stories[j];
                 m_keys[j] = keys[j];
-                present.insert(keys[j]);
             }
             endInsertRows();
             i = last + 1;

@@ -3,6 +3,7 @@
 #include "features/story/models/story_item.h"
 
 #include <QAbstractListModel>
+#include <QHashFunctions>
 #include <QList>
 #include <QQmlEngine>
 #include <QString>
@@ -55,10 +56,24 @@ signals:
     void countChanged();
 
 private:
+    // A row's identity, as itemKey and the how-many-th row of that key (rows stored twice stay rows of their own).
+    struct RowKey {
+        qint64 storyId = 0;
+        QString pendingId;
+        int copy = 0;
+        bool pending = false;
+
+        bool operator==(const RowKey&) const = default;
+        friend size_t qHash(const RowKey& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.pending, key.storyId, key.pendingId, key.copy);
+        }
+    };
+
     void changeRows(int first, int last);
 
     QList<StoryItem> m_rows;
-    QStringList m_keys;
+    QList<RowKey> m_keys;
     bool m_isMine = false;
     QString m_host;
 };

@@ -668,6 +668,30 @@ TEST_F(StoryControllerTest, AQueueChangeRefreshesTheShownListAndARefreshForAnoth
     EXPECT_FALSE(contents().contains("one"));
 }
 
+TEST_F(StoryControllerTest, ARefreshReadsTheStoredStoriesAgainOnlyAfterSomethingWroteThem)
+{
+    storeStory(story(1, "alice", "20240101000000", "one"));
+    profiles.profileReply = [](const QString&) { return std::optional(StandinReply::withStatus(500)); };
+    load("alice");
+    queued("alice-3", 0, "queued later");
+    ASSERT_TRUE(runVoidTask(controller->refreshLocal()));
+    EXPECT_EQ(contents(), QStringList({"queued later", "one"}));
+
+    storeStory(story(2, "alice", "20240201000000", "two"));
+    ASSERT_TRUE(runVoidTask(controller->refreshLocal()));
+    EXPECT_EQ(contents(), QStringList({"queued later", "two", "one"}));
+
+    ASSERT_TRUE(
+        runVoidTask(StoryDao::instance().replaceAllStory("alice", {story(4, "alice", "20240401000000", "four")})));
+    ASSERT_TRUE(runVoidTask(controller->refreshLocal()));
+    EXPECT_EQ(contents(), QStringList({"queued later", "four"}));
+
+    // Another account's file under the same member name is another list.
+    account.setAccount("bob");
+    ASSERT_TRUE(runVoidTask(controller->refreshLocal()));
+    EXPECT_FALSE(contents().contains("four"));
+}
+
 TEST_F(StoryControllerTest, ALoadPrefetchesTheFirstPhotosOfTheServersList)
 {
     stories.addStory({.storyId = 1,

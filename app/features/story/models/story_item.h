@@ -30,6 +30,9 @@ struct StoryItem {
     bool operator==(const StoryItem&) const = default;
 };
 
+// Only texts and numbers: a list of them grows and shifts by moving memory.
+Q_DECLARE_TYPEINFO(StoryItem, Q_RELOCATABLE_TYPE);
+
 // The display form of a story time ("20240102030405" -> "2024-01-02 03:04:05", with a leading "-" kept before the
 // year); the empty text stays empty, anything too short for its form comes back unchanged.
 QString changeStoryTime(const QString& text);

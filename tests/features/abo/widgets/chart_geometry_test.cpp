@@ -1,6 +1,11 @@
 #include "features/abo/widgets/chart_geometry.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ChartGeometry;
 
@@ -78,4 +83,100 @@ TEST(ChartGeometryTest, CurvePointsGridAndLabelSlots)
     EXPECT_NEAR(labelCentre(0, 3, w), w / 6, 1e-9);
     EXPECT_NEAR(labelCentre(1, 3, w), w / 2, 1e-9);
     EXPECT_NEAR(labelCentre(2, 3, w), 5 * w / 6, 1e-9);
+}
+
+namespace {
+
+// The curve as its strokes drawn one over another: grid and labels, a disc per point, a stroke per segment.
+QImage strokeByStroke(const QList<double>& values, double ratio)
+{
+    QImage image(QSize(600, 300) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(0xAE, 0xE4, 0xF0));
+    QPainter painter(&image);
+    paintCurve(painter, QPointF(6, 6), 588, 288, {}, {}, Qt::red);
+    painter.translate(6, 6);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QList<QPointF> points = curvePoints(values, 588, 288);
+    QImage dot(8, 8, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    {
+        QPainter dotPainter(&dot);
+        dotPainter.setRenderHint(QPainter::Antialiasing);
+        dotPainter.setPen(Qt::NoPen);
+        dotPainter.setBrush(Qt::red);
+        dotPainter.drawEllipse(QPointF(4, 4), 2.5, 2.5);
+    }
+    for (const QPointF& p : points)
+        painter.drawImage(p - QPointF(4, 4), dot);
+    QPen line(Qt::red, 2.0);
+    line.setCosmetic(true);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(line);
+    for (qsizetype i = 1; i < points.size(); ++i)
+        painter.drawLine(points.at(i - 1), points.at(i));
+    return image;
+}
+
+QImage painted(const QList<double>& values, double ratio)
+{
+    QImage image(QSize(600, 300) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(0xAE, 0xE4, 0xF0));
+    QPainter painter(&image);
+    paintCurve(painter, QPointF(6, 6), 588, 288, values, {}, Qt::red);
+    return image;
+}
+
+} // namespace
+
+TEST(ChartGeometryTest, ADenseCurveLooksAsItsStrokesDrawnOneOverAnother)
+{
+    QList<double> zigzag;
+    QList<double> walk;
+    double v = 50;
+    for (int i = 0; i < 1000; ++i) {
+        zigzag << (i * 37) % 101;
+        v = std::clamp(v + ((i * 7919) % 21 - 10) * 0.5, 0.0, 100.0);
+        walk << v;
+    }
+    const struct {
+        const char* name;
+        QList<double> values;
+        double ratio;
+    } cases[] = {{"zigzag", zigzag, 1}, {"walk", walk, 1}, {"zigzag at twice the pixels", zigzag, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage expected = strokeByStroke(c.values, c.ratio);
+        const QImage image = painted(c.values, c.ratio);
+        qint64 red = 0;
+        qint64 far = 0;
+        qint64 total = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb a = expected.pixel(x, y);
+                const QRgb b = image.pixel(x, y);
+                const int d = std::max(
+                    {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                total += d;
+                far += d > 64 ? 1 : 0;
+                red += qGreen(a) < 40 ? 1 : 0;
+            }
+        }
+        // Only edge pixels of the strokes differ, nearly all by a small part of their shade.
+        EXPECT_GT(red, image.width() * image.height() / 20);
+        EXPECT_LT(far, red / 100);
+        EXPECT_LT(double(total) / (image.width() * image.height()), 8.0);
+    }
+}
+
+TEST(ChartGeometryTest, ADenseCurveFarAboveItsBoxPaintsOnlyWhatLandsOnTheImage)
+{
+    QList<double> values;
+    for (int i = 0; i < 1000; ++i)
+        values << (i % 2 == 0 ? 0 : 1e12);
+    const QImage image = painted(values, 1);
+    // The band goes up through the top edge of the image from every other point.
+    EXPECT_EQ(image.pixelColor(300, 1), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(300, 200), QColor(Qt::red));
 }
