@@ -292,3 +292,59 @@ TEST_F(StoryPhotoViewerViewTest, PagesZoomsByDoubleTapAndPinches)
 }
 
 } // namespace
+
+// The own list's Add, a card's Edit and a card's Insert open the story editor in their mode, over the list in its
+// navigator, with the card's story.
+TEST_F(StoryListViewTest, AddEditAndInsertOpenTheEditorWithTheirStory)
+{
+    serverStory("alice", "20240228235959", "leap eve");
+    ASSERT_TRUE(load("alice"));
+    ASSERT_NE(harness->loadQml(R"(
+import QtQuick
+import Marlowfen
+DesktopPaneNavigator {
+    width: 450
+    height: 845
+    child: Component { StoryListPage { username: "alice" } }
+})"),
+              nullptr);
+    const QString key = cardKeys().at(0);
+    ASSERT_TRUE(waitFor([&] { return item("storyCard_" + key) != nullptr; }));
+    waitUntil([] { return false; }, 300);
+    const auto editorState = [&]() -> QObject* {
+        QQuickItem* page = item("storyEditPage");
+        return page ? page->property("state").value<QObject*>() : nullptr;
+    };
+    const auto settled = [&](int depth) {
+        return waitFor([&] {
+            QObject* stack = harness->root();
+            return stack->property("depth").toInt() == depth && !stack->property("busy").toBool();
+        });
+    };
+    const auto back = [&] {
+        ASSERT_TRUE(harness->clickItem(item("storyEditBack")));
+        ASSERT_TRUE(settled(1));
+    };
+
+    ASSERT_TRUE(harness->clickItem(item("storyListAdd")));
+    ASSERT_TRUE(settled(2));
+    ASSERT_NE(editorState(), nullptr);
+    EXPECT_EQ(editorState()->property("mode").toString(), "new");
+    back();
+
+    ASSERT_TRUE(harness->clickItem(QmlHarness::findInTree(item("storyCard_" + key), "storyCardAction_edit")));
+    ASSERT_TRUE(settled(2));
+    ASSERT_NE(editorState(), nullptr);
+    EXPECT_EQ(editorState()->property("mode").toString(), "edit");
+    EXPECT_EQ(editorState()->property("content").toString(), "leap eve");
+    EXPECT_EQ(editorState()->property("storyTime").toString(), "20240228235959");
+    back();
+
+    ASSERT_TRUE(harness->clickItem(QmlHarness::findInTree(item("storyCard_" + key), "storyCardAction_insert")));
+    ASSERT_TRUE(settled(2));
+    ASSERT_NE(editorState(), nullptr);
+    EXPECT_EQ(editorState()->property("mode").toString(), "insert");
+    EXPECT_EQ(editorState()->property("storyTime").toString(), "20240229000000");
+    harness->settle();
+    EXPECT_FALSE(harness->grabTo(QStringLiteral("story-list-insert-editor")).isEmpty());
+}
