@@ -259,7 +259,7 @@ QCoro::Task<> MinePageState::sendNewPassword(QString password)
     }
     // The answer counts only for the account that asked, and only while the page is there.
     const QString account = m_services.signedInAccount ? m_services.signedInAccount() : QString();
-    const auto sameAccount = [this, account] {
+    const std::function<bool()> sameAccount = [this, account] {
         return !m_services.signedInAccount || m_services.signedInAccount() == account;
     };
     bool changed = false;

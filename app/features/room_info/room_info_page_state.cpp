@@ -123,7 +123,7 @@ void RoomInfoPageState::start() { spawn(load(), QStringLiteral("[RoomInfo] load"
 QCoro::Task<> RoomInfoPageState::load()
 {
     const quint64 generation = ++m_loadGeneration;
-    const auto current = [this, generation] { return generation == m_loadGeneration; };
+    const std::function<bool()> current = [this, generation] { return generation == m_loadGeneration; };
     m_loading = true;
     m_error.clear();
     emit stateChanged();
@@ -179,7 +179,7 @@ QCoro::Task<> RoomInfoPageState::load()
 QCoro::Task<> RoomInfoPageState::loadMembers(Room room)
 {
     const quint64 generation = m_loadGeneration;
-    const auto current = [this, generation] { return generation == m_loadGeneration; };
+    const std::function<bool()> current = [this, generation] { return generation == m_loadGeneration; };
     rebuildMembers();
     QHash<QString, User> found;
     for (const QString& username : room.memberNames()) {
