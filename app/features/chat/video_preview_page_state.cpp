@@ -3,6 +3,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/utils/async.h"
 #include "features/main/app_wiring.h"
+#include "features/media/cached_video_open.h"
 
 #include <QDebug>
 
@@ -58,28 +59,17 @@ QCoro::Task<> VideoPreviewPageState::prepare()
     std::optional<QString> cached;
     if (remote && m_services.prepareVideoPlayback)
         cached = m_services.prepareVideoPlayback(m_url);
-    QString failure;
-    try {
-        co_await guarded(this, open(cached.value_or(QString())));
-    } catch (const OwnerGone&) {
-        throw;
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!failure.isNull() && cached) {
+    const std::function<QCoro::Task<>(QString)> opener = [this](QString file) -> QCoro::Task<> {
+        co_await guarded(this, open(std::move(file)));
+    };
+    const std::function<void(const QString&)> cachedFailed = [this](const QString& failure) {
         qDebug().noquote() << "[VideoPreview] cached copy failed, the address is tried: " + failure;
         dropEngine();
         if (m_services.discardCachedVideo)
             m_services.discardCachedVideo(m_url);
-        failure.clear();
-        try {
-            co_await guarded(this, open(QString()));
-        } catch (const OwnerGone&) {
-            throw;
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-        }
-    }
+    };
+    auto opening = openCachedElseAddress(cached, opener, cachedFailed);
+    const QString failure = co_await guarded(this, std::move(opening));
     if (!failure.isNull()) {
         qDebug().noquote() << "[VideoPreview] failed: " + failure;
         emit toast(AppStrings::videoLoadFail());

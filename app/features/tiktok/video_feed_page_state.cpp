@@ -2,6 +2,7 @@
 
 #include "core/utils/async.h"
 #include "features/main/app_wiring.h"
+#include "features/media/cached_video_open.h"
 #include "features/tiktok/tiktok_controller.h"
 
 #include <QStringList>
@@ -108,28 +109,17 @@ QCoro::Task<> VideoFeedPageState::prepare()
 {
     const std::optional<QString> cached =
         m_services.prepareVideoPlayback ? m_services.prepareVideoPlayback(m_videoUrl) : std::nullopt;
-    QString failure;
-    try {
-        co_await guarded(this, open(cached.value_or(QString())));
-    } catch (const OwnerGone&) {
-        throw;
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!failure.isNull() && cached) {
+    const std::function<QCoro::Task<>(QString)> opener = [this](QString file) -> QCoro::Task<> {
+        co_await guarded(this, open(std::move(file)));
+    };
+    const std::function<void(const QString&)> cachedFailed = [this](const QString& failure) {
         log(QStringLiteral("[VIDEO] 本地缓存打开失败，丢弃缓存改走网络: ") + failure);
         dropEngine();
         if (m_services.discardCachedVideo)
             m_services.discardCachedVideo(m_videoUrl);
-        failure.clear();
-        try {
-            co_await guarded(this, open(QString()));
-        } catch (const OwnerGone&) {
-            throw;
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-        }
-    }
+    };
+    auto opening = openCachedElseAddress(cached, opener, cachedFailed);
+    const QString failure = co_await guarded(this, std::move(opening));
     if (!failure.isNull()) {
         log(QStringLiteral("[VIDEO] _initPlayer FAILED: ") + failure);
         log(stackTrace());
