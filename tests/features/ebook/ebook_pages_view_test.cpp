@@ -5,6 +5,7 @@
 #include "ebook_reader_fixture.h"
 #include "support/qml_harness.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -37,9 +38,12 @@ struct EbookPagesViewTest : EbookReaderFixture {
 TEST_F(EbookPagesViewTest, TheListShowsTheGridOrWhyItIsEmpty)
 {
     library.books = json::array();
+    EbookController* controller = AppControllers::instance().ebook();
+    // The page's own first load begins and ends (two changes) before the server's answer is swapped under it.
+    QSignalSpy loads(controller, &EbookController::changed);
     QQuickItem* page = shownPage("EbookListPage");
     ASSERT_NE(page, nullptr);
-    EbookController* controller = AppControllers::instance().ebook();
+    ASSERT_TRUE(waitUntil([&] { return loads.count() >= 2; }));
     server.onServlet("ebook", [](const StandinRequest&) { return StandinReply::text("<html>old plug-in</html>"); });
     ASSERT_TRUE(runVoidTask(page->property("state").value<EbookListPageState*>()->reload()));
     harness.settle();
