@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/standin_abo_model.h"
 #include "support/standin_server.h"
+#include "support/kept_fake.h"
 
 #include <QSignalSpy>
 
@@ -35,7 +36,7 @@ struct AboEditStateTest : ::testing::Test {
         account.setAccount(QStringLiteral("me"));
         ASSERT_TRUE(runVoidTask(AppPrefs::setLanguage(QStringLiteral("en"))));
         ASSERT_TRUE(runVoidTask(AppPrefs::setValue(QString::fromLatin1(AppPrefs::kServerHost), server.host())));
-        services.canChangeAbo = [this]() -> QCoro::Task<bool> { co_return mayChange; };
+        services.canChangeAbo = keptFake([this]() -> QCoro::Task<bool> { co_return mayChange; });
     }
     void TearDown() override { tzset(); }
 
@@ -98,7 +99,8 @@ TEST_F(AboEditStateTest, ANewNoteIsBuiltTrimmedAndStored)
     ASSERT_EQ(held.size(), 1);
     EXPECT_EQ(held.front().come, "Abo12");
     EXPECT_EQ(held.front().id, 1'714'700'000'123);
-    const auto& form = server.requests().back().form;
+    const QList<StandinRequest> requests = server.requests();
+    const auto& form = requests.back().form;
     const auto field = std::find_if(form.begin(), form.end(), [](const auto& p) { return p.first == "jsonStr"; });
     ASSERT_NE(field, form.end());
     EXPECT_TRUE(field->second.contains("2024-05-03T09:33:20.123")) << field->second.toStdString();

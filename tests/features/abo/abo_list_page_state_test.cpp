@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/standin_abo_model.h"
 #include "support/standin_server.h"
+#include "support/kept_fake.h"
 
 #include <QSignalSpy>
 
@@ -39,12 +40,12 @@ struct AboListPageStateTest : ::testing::Test {
         account.setAccount(QStringLiteral("me"));
         ASSERT_TRUE(runVoidTask(AppPrefs::setLanguage(QStringLiteral("en"))));
         ASSERT_TRUE(runVoidTask(AppPrefs::setValue(QString::fromLatin1(AppPrefs::kServerHost), server.host())));
-        services.canSee = [this](QString member, QString key) -> QCoro::Task<bool> {
+        services.canSee = keptFake([this](QString member, QString key) -> QCoro::Task<bool> {
             seenChecks << member + ":" + key;
             if (key == "todo")
                 throw ApiException(QStringLiteral("perm store down"));
             co_return rights.value(key, false);
-        };
+        });
     }
 
     // A started page of the plate, its first page loaded.
@@ -197,11 +198,11 @@ TEST_F(AboListPageStateTest, AFailureInTheMiddleOfARunStopsThereAndSaysSo)
     const qint64 c = idOf("me", "Goal", "c");
     ASSERT_TRUE(runVoidTask(AppPrefs::setValue(QStringLiteral("abo_finished_me_Goal"),
                                                QStringLiteral("[%1,%2]").arg(idOf("me", "Goal", "a")).arg(c))));
-    services.deleteItem = [this, b](QString plate, AboItem item) -> QCoro::Task<> {
+    services.deleteItem = keptFake([this, b](QString plate, AboItem item) -> QCoro::Task<> {
         if (item.itemId == b)
             throw ApiException(QStringLiteral("server busy"));
         co_await controller->deleteItem(plate, item);
-    };
+    });
     auto state = open("Goal");
     state->longPressRow(0);
     state->toggleSelectAll();

@@ -8,6 +8,7 @@
 #include "support/run_task.h"
 #include "support/standin_abo_model.h"
 #include "support/standin_server.h"
+#include "support/kept_fake.h"
 
 #include <QCoreApplication>
 
@@ -49,13 +50,13 @@ struct AboPageStateTest : ::testing::Test {
         AboPageServices s = AboPageServices::forApp(controller.get());
         s.desktopStyle = [this] { return desktopStyle; };
         s.roleId = [this] { return role; };
-        s.checkTeamTodo = [this](QString action) -> QCoro::Task<bool> {
+        s.checkTeamTodo = keptFake([this](QString action) -> QCoro::Task<bool> {
             EXPECT_EQ(action, "TTDAddTeam");
             if (permissionFails)
                 throw std::runtime_error("no records");
             co_return mayAddTeam;
-        };
-        s.teamCount = [this](QString username) -> QCoro::Task<int> {
+        });
+        s.teamCount = keptFake([this](QString username) -> QCoro::Task<int> {
             lookupTimes << clock.nowMs() - 1'714'700'000'000;
             lookupNames << username;
             if (lookupMs > 0)
@@ -63,7 +64,7 @@ struct AboPageStateTest : ::testing::Test {
             if (teams < 0)
                 throw std::runtime_error("server down");
             co_return teams;
-        };
+        });
         s.setHasTeamTodo = [this](bool has) {
             stored << has;
             return AppPrefs::setHasTeamTodo(has);

@@ -10,6 +10,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
+#include "support/kept_fake.h"
 
 #include "core/storage/database_factory.h"
 
@@ -206,22 +207,22 @@ protected:
         deps.members = &members;
         deps.pushSyncs = &pushSyncs;
         deps.startNetworkMonitor = [] {};
-        deps.clearMediaCaches = [this]() -> QCoro::Task<> {
+        deps.clearMediaCaches = keptFake([this]() -> QCoro::Task<> {
             ++mediaClears;
             co_return;
-        };
-        deps.logoutPrefs = [this]() -> QCoro::Task<> {
+        });
+        deps.logoutPrefs = keptFake([this]() -> QCoro::Task<> {
             ++logouts;
             if (failLogout)
                 throw std::runtime_error("preference file is read-only");
             co_return;
-        };
-        deps.leaveAfterOtherLogin = [this]() -> QCoro::Task<> {
+        });
+        deps.leaveAfterOtherLogin = keptFake([this]() -> QCoro::Task<> {
             ++leaves;
             if (failLogout)
                 throw std::runtime_error("preference file is read-only");
             co_return;
-        };
+        });
         wireMedia(deps);
         controller = std::make_unique<ChatController>(std::move(deps));
         QObject::connect(controller.get(), &ChatController::changed, [this] { ++notifications; });

@@ -7,6 +7,7 @@
 #include "support/fake_clock.h"
 #include "support/pause_gate.h"
 #include "support/run_task.h"
+#include "support/kept_fake.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -71,17 +72,17 @@ struct ChatInputBarTest : ::testing::Test {
     ChatPageServices services()
     {
         ChatPageServices s;
-        s.checkCanChat = [this](QString) -> QCoro::Task<bool> { co_return canChat; };
-        s.sendText = [this](QString chatName, QString text) -> QCoro::Task<> {
+        s.checkCanChat = keptFake([this](QString) -> QCoro::Task<bool> { co_return canChat; });
+        s.sendText = keptFake([this](QString chatName, QString text) -> QCoro::Task<> {
             co_await sendGate.pass();
             if (sendFails)
                 throw std::runtime_error("connection lost");
             sent.append({chatName, text});
-        };
-        s.sendVoice = [this](QString chatName, QString path, QString seconds) -> QCoro::Task<> {
+        });
+        s.sendVoice = keptFake([this](QString chatName, QString path, QString seconds) -> QCoro::Task<> {
             sent.append({chatName, path + "|" + seconds});
             co_return;
-        };
+        });
         s.makeRecorder = [this] { return recorder; };
         s.voiceFolder = clips.path();
         return s;

@@ -4,6 +4,7 @@
 #include "chat_test_account.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
+#include "support/kept_fake.h"
 
 #include <QTest>
 
@@ -28,11 +29,11 @@ struct ChatInputView {
         english.emplace();
         runVoidTask(AppPrefs::remove(QStringLiteral("temp_msg_") + chatName));
         AppWiring wiring;
-        wiring.chatPage.sendText = [this](QString, QString text) -> QCoro::Task<> {
+        wiring.chatPage.sendText = keptFake([this](QString, QString text) -> QCoro::Task<> {
             sent << text;
             co_return;
-        };
-        wiring.chatPage.checkCanSend = [this](int) -> QCoro::Task<bool> { co_return canLecture; };
+        });
+        wiring.chatPage.checkCanSend = keptFake([this](int) -> QCoro::Task<bool> { co_return canLecture; });
         AppWiring::install(harness.engine(), wiring);
         harness.loadType(QStringLiteral("ChatPage"), {{"chatName", chatName}, {"title", "Bob"}, {"embedded", false}});
         harness.settle();

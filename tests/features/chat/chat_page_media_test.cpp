@@ -12,6 +12,7 @@
 #include "support/fake_plugins.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
+#include "support/kept_fake.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -73,20 +74,20 @@ struct ChatPageMediaTest : ::testing::Test {
     ChatPageServices services()
     {
         ChatPageServices s;
-        s.messagesOf = [this](QString) -> QCoro::Task<QList<ChatMessage>> {
+        s.messagesOf = keptFake([this](QString) -> QCoro::Task<QList<ChatMessage>> {
             const QList<ChatMessage> copy = messages;
             co_return copy;
-        };
-        s.checkCanSend = [this](int type) -> QCoro::Task<bool> { co_return type == 24 ? canVideo : true; };
-        s.checkCanChat = [this](QString) -> QCoro::Task<bool> {
+        });
+        s.checkCanSend = keptFake([this](int type) -> QCoro::Task<bool> { co_return type == 24 ? canVideo : true; });
+        s.checkCanChat = keptFake([this](QString) -> QCoro::Task<bool> {
             askedKinds << QStringLiteral("chat");
             co_return canChat;
-        };
-        s.checkCanSee = [this](QString, QString, QString kind) -> QCoro::Task<bool> {
+        });
+        s.checkCanSee = keptFake([this](QString, QString, QString kind) -> QCoro::Task<bool> {
             askedKinds << kind;
             co_return visibleKinds.contains(kind);
-        };
-        s.checkCanSave = [this]() -> QCoro::Task<bool> { co_return canSave; };
+        });
+        s.checkCanSave = keptFake([this]() -> QCoro::Task<bool> { co_return canSave; });
         const auto record = [this](QString line) -> QCoro::Task<> {
             sent << line;
             if (!sendFailure.isEmpty())
@@ -105,14 +106,14 @@ struct ChatPageMediaTest : ::testing::Test {
             return record("share|" + chat + "|" + QString::number(type) + "|" + body);
         };
         s.prepareImage = [](QString path) -> QCoro::Task<QString> { co_return path + ".small.jpg"; };
-        s.latestHappy = [this](QString) -> QCoro::Task<std::optional<HappyValueItem>> {
+        s.latestHappy = keptFake([this](QString) -> QCoro::Task<std::optional<HappyValueItem>> {
             const std::optional<HappyValueItem> copy = latest;
             co_return copy;
-        };
-        s.submitReport = [this](QString reason, QString member, QString text) -> QCoro::Task<> {
+        });
+        s.submitReport = keptFake([this](QString reason, QString member, QString text) -> QCoro::Task<> {
             reports << reason + "|" + member + "|" + text;
             co_return;
-        };
+        });
         return s;
     }
 
@@ -279,7 +280,7 @@ TEST_F(ChatPageMediaTest, LectureDialogConfirmsByTheShowingTabAndFallsBackToStor
         throw std::runtime_error("unreachable");
         co_return QList<LectureItem>();
     };
-    s.storedLectures = [a, b]() -> QCoro::Task<QList<LectureItem>> { co_return QList<LectureItem>{a, b}; };
+    s.storedLectures = keptFake([a, b]() -> QCoro::Task<QList<LectureItem>> { co_return QList<LectureItem>{a, b}; });
     LectureDialogState dialog(s);
     ASSERT_TRUE(runVoidTask(dialog.loadServerList()));
     EXPECT_FALSE(dialog.loading());

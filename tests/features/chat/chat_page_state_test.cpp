@@ -8,6 +8,7 @@
 #include "chat_test_account.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "support/kept_fake.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -46,36 +47,36 @@ struct ChatPageStateTest : ::testing::Test {
     {
         ChatPageServices s;
         s.messagesOf = [this](QString chatName) { return store.getMessages(chatName); };
-        s.checkCanChat = [this](QString) -> QCoro::Task<bool> { co_return canChat; };
+        s.checkCanChat = keptFake([this](QString) -> QCoro::Task<bool> { co_return canChat; });
         s.checkCanSend = [](int) -> QCoro::Task<bool> { co_return true; };
-        s.checkCanSee = [this](QString, QString, QString kind) -> QCoro::Task<bool> {
+        s.checkCanSee = keptFake([this](QString, QString, QString kind) -> QCoro::Task<bool> {
             askedKinds << kind;
             co_return visibleKinds.contains(kind);
-        };
-        s.profileOf = [this](QString name) -> QCoro::Task<User> {
+        });
+        s.profileOf = keptFake([this](QString name) -> QCoro::Task<User> {
             if (!users.contains(name))
                 throw std::runtime_error("no such member");
             co_return users.value(name);
-        };
-        s.userOf = [this](QString name) -> QCoro::Task<std::optional<User>> {
+        });
+        s.userOf = keptFake([this](QString name) -> QCoro::Task<std::optional<User>> {
             if (!users.contains(name))
                 throw std::runtime_error("member fetch failed");
             co_return users.value(name);
-        };
-        s.refreshUser = [this](QString name) -> QCoro::Task<> {
+        });
+        s.refreshUser = keptFake([this](QString name) -> QCoro::Task<> {
             refreshed << name;
             co_return;
-        };
-        s.roomsFromWeb = [this]() -> QCoro::Task<QList<Room>> {
+        });
+        s.roomsFromWeb = keptFake([this]() -> QCoro::Task<QList<Room>> {
             const QList<Room> copy = serverRooms; // a member named in co_return would be moved from
             co_return copy;
-        };
+        });
         s.contacts = &ContactDao::instance();
         s.retryFailedMessage = [this](ChatMessage m) { return retry(std::move(m)); };
-        s.markRead = [this](QString chatName) -> QCoro::Task<> {
+        s.markRead = keptFake([this](QString chatName) -> QCoro::Task<> {
             markedRead << chatName;
             co_await store.markConversationRead(chatName);
-        };
+        });
         return s;
     }
 

@@ -6,6 +6,7 @@
 #include "chat_test_account.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
+#include "support/kept_fake.h"
 
 #include <QQmlProperty>
 
@@ -46,22 +47,22 @@ struct ChatPageView {
         useChatAccount(QStringLiteral("alice"));
         english.emplace();
         AppWiring wiring;
-        wiring.chatPage.messagesOf = [this](QString) -> QCoro::Task<QList<ChatMessage>> {
+        wiring.chatPage.messagesOf = keptFake([this](QString) -> QCoro::Task<QList<ChatMessage>> {
             const QList<ChatMessage> copy = stored; // a member named in co_return would be moved from
             co_return copy;
-        };
+        });
         wiring.chatPage.listenChat = [this](QObject* context, std::function<void()> onChange) {
             chatChanged = onChange;
             return QObject::connect(context, &QObject::destroyed, [] {});
         };
-        wiring.chatPage.retryFailedMessage = [this](ChatMessage m) -> QCoro::Task<bool> {
+        wiring.chatPage.retryFailedMessage = keptFake([this](ChatMessage m) -> QCoro::Task<bool> {
             retried << m.messageId;
             co_return true;
-        };
-        wiring.chatPage.sendShare = [this](QString, qint64 type, QString body) -> QCoro::Task<> {
+        });
+        wiring.chatPage.sendShare = keptFake([this](QString, qint64 type, QString body) -> QCoro::Task<> {
             shared << QString::number(type) + "|" + body;
             co_return;
-        };
+        });
         wiring.chatPage.latestHappy = [](QString) -> QCoro::Task<std::optional<HappyValueItem>> {
             HappyValueItem item;
             item.meaning = "80";

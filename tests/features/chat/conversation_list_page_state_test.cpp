@@ -5,6 +5,7 @@
 #include "chat_test_account.h"
 #include "support/pause_gate.h"
 #include "support/run_task.h"
+#include "support/kept_fake.h"
 
 #include <QSignalSpy>
 
@@ -33,28 +34,28 @@ struct ConversationListPageStateTest : ::testing::Test {
         ConversationListServices s;
         s.model = [this] { return &model; };
         s.connectionState = [this] { return connection; };
-        s.ensureStarted = [this]() -> QCoro::Task<> {
+        s.ensureStarted = keptFake([this]() -> QCoro::Task<> {
             calls << QStringLiteral("ensureStarted");
             co_return;
-        };
-        s.syncContacts = [this]() -> QCoro::Task<> {
+        });
+        s.syncContacts = keptFake([this]() -> QCoro::Task<> {
             calls << QStringLiteral("sync");
             co_await syncGate.pass();
             if (syncFails)
                 throw std::runtime_error("contact store cannot open");
-        };
-        s.refreshConversations = [this]() -> QCoro::Task<> {
+        });
+        s.refreshConversations = keptFake([this]() -> QCoro::Task<> {
             calls << QStringLiteral("refresh");
             co_return;
-        };
-        s.openConversation = [this](QString name) -> QCoro::Task<> {
+        });
+        s.openConversation = keptFake([this](QString name) -> QCoro::Task<> {
             calls << QStringLiteral("open ") + name;
             co_return;
-        };
-        s.deleteConversation = [this](QString name) -> QCoro::Task<bool> {
+        });
+        s.deleteConversation = keptFake([this](QString name) -> QCoro::Task<bool> {
             calls << QStringLiteral("delete ") + name;
             co_return deleteAnswer;
-        };
+        });
         s.listenBlocked = [this](QObject* context, std::function<void()> onChange) {
             blockedChanged = onChange;
             return QObject::connect(context, &QObject::destroyed, [] {});

@@ -4,6 +4,7 @@
 #include "chat_test_account.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
+#include "support/kept_fake.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -66,7 +67,7 @@ struct ConversationListViewTest : ::testing::Test {
             blockedChanged = onChange;
             return QObject::connect(context, &QObject::destroyed, [] {});
         };
-        s.refreshConversations = [this]() -> QCoro::Task<> {
+        s.refreshConversations = keptFake([this]() -> QCoro::Task<> {
             calls << QStringLiteral("refresh");
             QList<Conversation> shown;
             for (const Conversation& c : rows) {
@@ -75,15 +76,15 @@ struct ConversationListViewTest : ::testing::Test {
             }
             model.setConversations(shown);
             co_return;
-        };
-        s.deleteConversation = [this](QString name) -> QCoro::Task<bool> {
+        });
+        s.deleteConversation = keptFake([this](QString name) -> QCoro::Task<bool> {
             calls << QStringLiteral("delete ") + name;
             co_return true;
-        };
-        s.openConversation = [this](QString name) -> QCoro::Task<> {
+        });
+        s.openConversation = keptFake([this](QString name) -> QCoro::Task<> {
             calls << QStringLiteral("open ") + name;
             co_return;
-        };
+        });
         AppWiring::install(harness.engine(), wiring);
     }
 

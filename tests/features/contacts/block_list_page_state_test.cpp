@@ -5,6 +5,7 @@
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
 #include "support/pause_gate.h"
+#include "support/kept_fake.h"
 
 #include <QPointer>
 
@@ -29,7 +30,7 @@ struct FakeBlockList {
     {
         BlockListServices s;
         s.blockedUsers = [this] { return blocked; };
-        s.userOf = [this](QString name) -> QCoro::Task<std::optional<User>> {
+        s.userOf = keptFake([this](QString name) -> QCoro::Task<std::optional<User>> {
             lookedUp << name;
             co_await lookups.pass();
             if (name == QLatin1String("broken"))
@@ -37,12 +38,12 @@ struct FakeBlockList {
             if (!users.contains(name))
                 co_return std::nullopt;
             co_return users.value(name);
-        };
-        s.unblock = [this](QString name) -> QCoro::Task<> {
+        });
+        s.unblock = keptFake([this](QString name) -> QCoro::Task<> {
             co_await unblocks.pass();
             blocked.removeAll(name);
             unblocked << name;
-        };
+        });
         return s;
     }
 };

@@ -4,6 +4,7 @@
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
+#include "support/kept_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,11 @@ struct BlockListViewTest : ::testing::Test {
             user.nickname = QStringLiteral("Amy Adams");
             co_return user;
         };
-        wiring.blockList.unblock = [this](QString name) -> QCoro::Task<> {
+        wiring.blockList.unblock = keptFake([this](QString name) -> QCoro::Task<> {
             blocked.removeAll(name);
             unblocked << name;
             co_return;
-        };
+        });
         AppWiring::install(harness.engine(), wiring);
     }
 

@@ -3,6 +3,7 @@
 #include "support/account_fixture.h"
 #include "support/pause_gate.h"
 #include "support/run_task.h"
+#include "support/kept_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,13 @@ struct ContactListPageStateTest : ::testing::Test {
             changed = onChange;
             return QObject::connect(context, &QObject::destroyed, [] {});
         };
-        s.refresh = [this]() -> QCoro::Task<> {
+        s.refresh = keptFake([this]() -> QCoro::Task<> {
             co_await syncGate.pass();
             if (syncFails) {
                 error = QStringLiteral("Network unavailable");
                 throw std::runtime_error("sync failed");
             }
-        };
+        });
         return s;
     }
     static QList<ContactGroup> sections(QList<ContactEntry> rooms, QList<ContactEntry> friends)

@@ -6,6 +6,7 @@
 #include "support/fake_clock.h"
 #include "support/pause_gate.h"
 #include "support/qml_harness.h"
+#include "support/kept_fake.h"
 
 #include <QTest>
 
@@ -44,17 +45,17 @@ struct ContactListViewTest : ::testing::Test {
             changed = onChange;
             return QObject::connect(context, &QObject::destroyed, [] {});
         };
-        wiring.contactList.ensureLoaded = [this]() -> QCoro::Task<> {
+        wiring.contactList.ensureLoaded = keptFake([this]() -> QCoro::Task<> {
             ++loads;
             co_return;
-        };
-        wiring.contactList.refresh = [this]() -> QCoro::Task<> {
+        });
+        wiring.contactList.refresh = keptFake([this]() -> QCoro::Task<> {
             ++syncs;
             co_await syncGate.pass();
             groups = afterSync;
             if (changed)
                 changed();
-        };
+        });
         AppWiring::install(harness->engine(), wiring);
     }
     void TearDown() override { harness.reset(); }

@@ -4,6 +4,7 @@
 
 #include "support/fake_plugins.h"
 #include "support/run_task.h"
+#include "support/kept_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,16 @@ struct RecordingStartup {
     {
         StartupSteps s;
         s.installErrorHooks = [this] { windows.calls << QStringLiteral("errorHooks"); };
-        s.setupDatabase = [this]() -> QCoro::Task<> {
+        s.setupDatabase = keptFake([this]() -> QCoro::Task<> {
             windows.calls << QStringLiteral("setupDatabase");
             if (failDatabase)
                 throw std::runtime_error("disk full");
             co_return;
-        };
-        s.initPrefs = [this]() -> QCoro::Task<> {
+        });
+        s.initPrefs = keptFake([this]() -> QCoro::Task<> {
             windows.calls << QStringLiteral("initPrefs");
             co_return;
-        };
+        });
         s.desktopStyle = [this] { return desktop; };
         s.runRootView = [this] {
             windows.calls << QStringLiteral("rootView");

@@ -2,6 +2,7 @@
 #include "features/main/main_shell_state.h"
 
 #include "support/run_task.h"
+#include "support/kept_fake.h"
 
 #include <QCoreApplication>
 
@@ -27,35 +28,35 @@ struct ShellFixture {
             return ShellAccount{QStringLiteral("+86"), QStringLiteral("138"), QStringLiteral("pw"),
                                 QStringLiteral("res")};
         };
-        s.checkAccount = [this](QString account, QString password,
-                                QString resource) -> QCoro::Task<AccountCheckAnswer> {
-            calls << QStringLiteral("checkAccount %1 %2 %3").arg(account, password, resource);
-            co_return answer;
-        };
+        s.checkAccount =
+            keptFake([this](QString account, QString password, QString resource) -> QCoro::Task<AccountCheckAnswer> {
+                calls << QStringLiteral("checkAccount %1 %2 %3").arg(account, password, resource);
+                co_return answer;
+            });
         s.refreshSelfPerm = [this](qint64 ms) { calls << QStringLiteral("refreshSelfPerm %1").arg(ms); };
         s.listenPermissionVersion = [this](QObject*, std::function<void()> onRise) {
             calls << QStringLiteral("listenPermissionVersion");
             permRise = std::move(onRise);
             return QMetaObject::Connection();
         };
-        s.isSelfLocked = [this]() -> QCoro::Task<bool> { co_return locked; };
-        s.migrateDatabases = [this]() -> QCoro::Task<> {
+        s.isSelfLocked = keptFake([this]() -> QCoro::Task<bool> { co_return locked; });
+        s.migrateDatabases = keptFake([this]() -> QCoro::Task<> {
             calls << QStringLiteral("migrateDatabases");
             co_return;
-        };
-        s.logout = [this]() -> QCoro::Task<> {
+        });
+        s.logout = keptFake([this]() -> QCoro::Task<> {
             calls << QStringLiteral("logout");
             co_return;
-        };
+        });
         s.chatController = [this] { return &chat; };
-        s.unreadCount = [this](ChatController*) -> QCoro::Task<int> {
+        s.unreadCount = keptFake([this](ChatController*) -> QCoro::Task<int> {
             calls << QStringLiteral("unreadCount");
             co_return unread;
-        };
-        s.startChat = [this](ChatController*) -> QCoro::Task<> {
+        });
+        s.startChat = keptFake([this](ChatController*) -> QCoro::Task<> {
             calls << QStringLiteral("startChat");
             co_return;
-        };
+        });
         s.setVideoTabVisible = [this](bool v) {
             calls << (v ? QStringLiteral("videoVisible true") : QStringLiteral("videoVisible false"));
         };
@@ -192,10 +193,10 @@ TEST(MainShellStateTest, AShellReleasedDuringTheCheckDoesNotNavigate)
     f.answer = {QStringLiteral("success"), 1};
     MainShellServices s = f.services();
     std::unique_ptr<MainShellState> shell;
-    s.logout = [&shell]() -> QCoro::Task<> {
+    s.logout = keptFake([&shell]() -> QCoro::Task<> {
         shell.reset(); // the shell goes while the log-out runs
         co_return;
-    };
+    });
     shell = std::make_unique<MainShellState>(s);
     MainShellState* raw = shell.get();
     ASSERT_TRUE(runVoidTask(raw->verifyAccount()));

@@ -12,6 +12,7 @@
 #include "support/run_task.h"
 #include "support/standin_server.h"
 #include "support/wait_until.h"
+#include "support/kept_fake.h"
 
 #include "core/storage/app_prefs.h"
 #include "core/storage/database_factory.h"
@@ -39,17 +40,17 @@ protected:
         services.checkUpdate = [this](QQuickItem* shell) {
             outside << QStringLiteral("checkUpdate ") + (shell ? shell->objectName() : QString());
         };
-        services.checkAccount = [this](QString, QString, QString) -> QCoro::Task<AccountCheckAnswer> {
+        services.checkAccount = keptFake([this](QString, QString, QString) -> QCoro::Task<AccountCheckAnswer> {
             outside << QStringLiteral("checkAccount");
             co_return AccountCheckAnswer{QStringLiteral("success"), 0};
-        };
+        });
         services.refreshSelfPerm = [this](qint64 ms) { outside << QStringLiteral("refreshSelfPerm %1").arg(ms); };
         services.listenPermissionVersion = {};
         services.isSelfLocked = {};
-        services.migrateDatabases = [this]() -> QCoro::Task<> {
+        services.migrateDatabases = keptFake([this]() -> QCoro::Task<> {
             outside << QStringLiteral("migrateDatabases");
             co_return;
-        };
+        });
         services.logToFile = {};
         wiring.root.refreshSelfPerm = [this] { outside << QStringLiteral("root refreshSelfPerm"); };
         wiring.root.isLogined = [this] { return m_logged; };

@@ -9,6 +9,7 @@
 #include "support/pause_gate.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
+#include "support/kept_fake.h"
 
 #include <QSignalSpy>
 
@@ -80,10 +81,10 @@ struct EditUserInfoTest : ::testing::Test {
     {
         ProfileEditorServices s;
         s.basic = &basic;
-        s.save = [this](User user, UserInfo info) -> QCoro::Task<> {
+        s.save = keptFake([this](User user, UserInfo info) -> QCoro::Task<> {
             co_await saveGate.pass();
             co_await StoryApi::instance().saveUserToWeb(user, info);
-        };
+        });
         return s;
     }
     EditUserInfoState& loaded()

@@ -10,6 +10,7 @@
 #include "support/fake_clock.h"
 #include "support/pause_gate.h"
 #include "support/run_task.h"
+#include "support/kept_fake.h"
 
 #include <QSignalSpy>
 
@@ -42,33 +43,33 @@ struct FakeMine {
         MineServices s;
         s.heldPassword = [this] { return held; };
         s.signedInAccount = [this] { return account; };
-        s.changePassword = [this](QString password) -> QCoro::Task<bool> {
+        s.changePassword = keptFake([this](QString password) -> QCoro::Task<bool> {
             calls << "changePassword " + password;
             co_await serverGate.pass();
             if (!error.isEmpty())
                 throw ApiException(error);
             co_return changeAnswer;
-        };
-        s.cacheSize = [this]() -> QCoro::Task<qint64> {
+        });
+        s.cacheSize = keptFake([this]() -> QCoro::Task<qint64> {
             calls << QStringLiteral("cacheSize");
             co_await serverGate.pass();
             co_return cacheBytes;
-        };
-        s.clearCaches = [this]() -> QCoro::Task<bool> {
+        });
+        s.clearCaches = keptFake([this]() -> QCoro::Task<bool> {
             calls << QStringLiteral("clearCaches");
             co_return clearOk;
-        };
+        });
         s.country = [this] { return country; };
-        s.logout = [this]() -> QCoro::Task<> {
+        s.logout = keptFake([this]() -> QCoro::Task<> {
             calls << QStringLiteral("logout");
             account.clear();
             co_return;
-        };
-        s.switchServer = [this](QString host) -> QCoro::Task<> {
+        });
+        s.switchServer = keptFake([this](QString host) -> QCoro::Task<> {
             calls << "switchServer " + host;
             account.clear();
             co_return;
-        };
+        });
         s.blockedUsers = [this] { return blocked; };
         s.listenBlocked = [this](QObject*, std::function<void()> onChange) { onBlockedChange = std::move(onChange); };
         s.isPhoneStyleBuild = [this] { return phoneStyle; };

@@ -14,6 +14,7 @@
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
 #include "support/standin_server.h"
+#include "support/kept_fake.h"
 
 #include <QQuickItem>
 
@@ -57,18 +58,18 @@ struct MineViewTest : ::testing::Test {
         wiring.mine.heldPassword = [] { return std::optional<QString>(QStringLiteral("pw")); };
         wiring.mine.signedInAccount = [] { return QStringLiteral("boss"); };
         wiring.mine.cacheSize = []() -> QCoro::Task<qint64> { co_return 5 * 1024 * 1024; };
-        wiring.mine.clearCaches = [this]() -> QCoro::Task<bool> {
+        wiring.mine.clearCaches = keptFake([this]() -> QCoro::Task<bool> {
             calls << QStringLiteral("clearCaches");
             co_return true;
-        };
-        wiring.mine.changePassword = [this](QString password) -> QCoro::Task<bool> {
+        });
+        wiring.mine.changePassword = keptFake([this](QString password) -> QCoro::Task<bool> {
             calls << "changePassword " + password;
             co_return true;
-        };
-        wiring.mine.logout = [this]() -> QCoro::Task<> {
+        });
+        wiring.mine.logout = keptFake([this]() -> QCoro::Task<> {
             calls << QStringLiteral("logout");
             co_return;
-        };
+        });
         wiring.mine.country = [] { return QString(); };
         wiring.mine.blockedUsers = [this] { return blocked; };
         wiring.mine.isPhoneStyleBuild = [] { return DesktopVariant::isWindowsSBuild(); };

@@ -6,6 +6,7 @@
 #include "support/account_fixture.h"
 #include "support/pause_gate.h"
 #include "support/run_task.h"
+#include "support/kept_fake.h"
 
 #include <QSignalSpy>
 
@@ -29,22 +30,22 @@ struct VideoManagePageStateTest : ::testing::Test {
         s.username = [] { return QStringLiteral("me"); };
         s.storedNickname = [] { return QStringLiteral("Stored Me"); };
         s.storedAvatar = [] { return QStringLiteral("avatar/stored.jpg"); };
-        s.userTikToks = [this](QString name) -> QCoro::Task<TikTokUserProfile> {
+        s.userTikToks = keptFake([this](QString name) -> QCoro::Task<TikTokUserProfile> {
             asked << "works " + name;
             co_await worksGate.pass();
             if (!worksFailure.isEmpty())
                 throw std::runtime_error(worksFailure.toStdString());
             // A copy: GCC 12 moves a member named in a lambda coroutine's co_return.
             co_return TikTokUserProfile(profile);
-        };
-        s.memberProfile = [this](QString name) -> QCoro::Task<MemberProfile> {
+        });
+        s.memberProfile = keptFake([this](QString name) -> QCoro::Task<MemberProfile> {
             asked << "record " + name;
             if (!record)
                 throw std::runtime_error("no record");
             MemberProfile p;
             p.user = *record;
             co_return p;
-        };
+        });
         return s;
     }
 

@@ -7,6 +7,7 @@
 #include "support/fake_clock.h"
 #include "support/pause_gate.h"
 #include "support/run_task.h"
+#include "support/kept_fake.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -60,62 +61,62 @@ struct FakeRoomWorld {
         RoomInfoServices s;
         s.signedInUser = [this] { return me; };
         s.roleId = [this] { return role; };
-        s.openStore = [this]() -> QCoro::Task<> {
+        s.openStore = keptFake([this]() -> QCoro::Task<> {
             if (openFails)
                 throw std::runtime_error("disk gone");
             co_return;
-        };
-        s.storedRoom = [this](QString name, QString owner) -> QCoro::Task<std::optional<Room>> {
+        });
+        s.storedRoom = keptFake([this](QString name, QString owner) -> QCoro::Task<std::optional<Room>> {
             EXPECT_EQ(owner, me);
             if (stored && stored->roomName == name)
                 co_return std::optional<Room>(stored);
             co_return std::nullopt;
-        };
-        s.storeRoom = [this](Room room) -> QCoro::Task<> {
+        });
+        s.storeRoom = keptFake([this](Room room) -> QCoro::Task<> {
             storedRooms << room;
             stored = room;
             co_return;
-        };
-        s.serverRooms = [this]() -> QCoro::Task<QList<Room>> {
+        });
+        s.serverRooms = keptFake([this]() -> QCoro::Task<QList<Room>> {
             if (listFails)
                 throw ApiException(QStringLiteral("server down"));
             co_return QList<Room>(listed);
-        };
-        s.fullSync = [this]() -> QCoro::Task<> {
+        });
+        s.fullSync = keptFake([this]() -> QCoro::Task<> {
             ++syncs;
             if (storedAfterSync)
                 stored = storedAfterSync;
             co_return;
-        };
-        s.userOf = [this](QString name) -> QCoro::Task<std::optional<User>> {
+        });
+        s.userOf = keptFake([this](QString name) -> QCoro::Task<std::optional<User>> {
             lookedUp << name;
             if (!users.contains(name))
                 co_return std::nullopt;
             co_return users.value(name);
-        };
-        s.canChat = [this](QString name) -> QCoro::Task<bool> {
+        });
+        s.canChat = keptFake([this](QString name) -> QCoro::Task<bool> {
             chatAsked << name;
             co_return false;
-        };
-        s.canSee = [this](QString chat, QString name, QString plate) -> QCoro::Task<bool> {
+        });
+        s.canSee = keptFake([this](QString chat, QString name, QString plate) -> QCoro::Task<bool> {
             seeAsked << chat + QLatin1Char('/') + name + QLatin1Char('/') + plate;
             co_return plate == seeAllowedPlate;
-        };
-        s.saveRoom = [this](Room room) -> QCoro::Task<bool> {
+        });
+        s.saveRoom = keptFake([this](Room room) -> QCoro::Task<bool> {
             sent << room;
             co_await saves.pass();
             co_return saveAnswer();
-        };
-        s.pickImage = [this]() -> QCoro::Task<QString> { co_return QString(picked); };
+        });
+        s.pickImage = keptFake([this]() -> QCoro::Task<QString> { co_return QString(picked); });
         s.preparePicture = [](QString path) -> QCoro::Task<QString> { co_return path + QStringLiteral(".small.jpg"); };
-        s.uploadPicture = [this](QString room, QString path) -> QCoro::Task<QString> {
+        s.uploadPicture = keptFake([this](QString room, QString path) -> QCoro::Task<QString> {
             uploadedFor = room;
             uploadedFrom = path;
             co_await uploads.pass();
             if (uploadFails)
                 throw ApiException(QStringLiteral("too big"));
             co_return QStringLiteral("/head/") + room + QStringLiteral(".jpg");
-        };
+        });
         s.pictureUrl = [](QString path) { return QStringLiteral("http://files") + path; };
         s.avatarUrl = [](QString path) { return QStringLiteral("http://avatars") + path; };
         return s;

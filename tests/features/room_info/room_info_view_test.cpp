@@ -6,6 +6,7 @@
 #include "support/fake_clock.h"
 #include "support/pause_gate.h"
 #include "support/qml_harness.h"
+#include "support/kept_fake.h"
 
 #include <QTest>
 
@@ -40,13 +41,12 @@ struct RoomInfoViewTest : ::testing::Test {
         RoomInfoServices& s = wiring.roomInfo;
         s.signedInUser = [] { return QStringLiteral("alice"); };
         s.roleId = [] { return qint64(1); };
-        s.storedRoom = [this](QString, QString) -> QCoro::Task<std::optional<Room>> {
-            co_return std::optional<Room>(stored);
-        };
-        s.storeRoom = [this](Room r) -> QCoro::Task<> {
+        s.storedRoom = keptFake(
+            [this](QString, QString) -> QCoro::Task<std::optional<Room>> { co_return std::optional<Room>(stored); });
+        s.storeRoom = keptFake([this](Room r) -> QCoro::Task<> {
             stored = r;
             co_return;
-        };
+        });
         s.userOf = [](QString name) -> QCoro::Task<std::optional<User>> {
             if (name != QLatin1String("bob"))
                 co_return std::nullopt;
@@ -57,11 +57,11 @@ struct RoomInfoViewTest : ::testing::Test {
         };
         s.canChat = [](QString name) -> QCoro::Task<bool> { co_return name == QLatin1String("bob"); };
         s.canSee = [](QString, QString, QString) -> QCoro::Task<bool> { co_return false; };
-        s.saveRoom = [this](Room r) -> QCoro::Task<bool> {
+        s.saveRoom = keptFake([this](Room r) -> QCoro::Task<bool> {
             sent << r;
             co_await saves.pass();
             co_return true;
-        };
+        });
         AppWiring::install(harness->engine(), wiring);
     }
     void TearDown() override { harness.reset(); }

@@ -22,6 +22,7 @@
 #include "support/pause_gate.h"
 #include "support/standin_server.h"
 #include "support/standin_story_model.h"
+#include "support/kept_fake.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -109,7 +110,7 @@ struct StoryControllerTest : ::testing::Test {
 
         StoryUploadQueueDeps deps;
         deps.hasNetwork = [](QString) -> QCoro::Task<bool> { co_return true; };
-        deps.upload = [this](StoryUpload story) -> QCoro::Task<json> {
+        deps.upload = keptFake([this](StoryUpload story) -> QCoro::Task<json> {
             co_await uploadGate.pass();
             co_return json{{"result", "true"},
                            {"story_id", std::to_string(story.storyId.value_or(90))},
@@ -117,7 +118,7 @@ struct StoryControllerTest : ::testing::Test {
                            {"content", story.content.toStdString()},
                            {"story_time", story.storyTime.toStdString()},
                            {"photos", story.images.join(',').toStdString()}};
-        };
+        });
         queue = std::make_unique<StoryUploadQueue>(std::move(deps));
         prefetcher =
             std::make_unique<StoryImagePrefetcher>(StoryPrefetchDeps{.fetch = [this](QString url) -> QCoro::Task<> {

@@ -17,6 +17,7 @@
 #include "support/qml_harness.h"
 #include "support/standin_server.h"
 #include "support/standin_story_model.h"
+#include "support/kept_fake.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -70,10 +71,10 @@ struct StoryEditViewTest : ::testing::Test {
         AppFolders::setApplicationSupport(support.path());
         setLogDir(support.filePath("log"));
         StoryUploadQueueDeps deps;
-        deps.upload = [this](StoryUpload story) -> QCoro::Task<nlohmann::ordered_json> {
+        deps.upload = keptFake([this](StoryUpload story) -> QCoro::Task<nlohmann::ordered_json> {
             co_await uploads.pass();
             co_return co_await StoryApi::instance().addStoryFromWeb(std::move(story));
-        };
+        });
         queue = std::make_unique<StoryUploadQueue>(std::move(deps));
     }
     void TearDown() override

@@ -15,6 +15,7 @@
 #include "support/pause_gate.h"
 #include "support/standin_server.h"
 #include "support/standin_story_model.h"
+#include "support/kept_fake.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -65,10 +66,10 @@ struct StoryListFixture {
         });
         StoryUploadQueueDeps deps;
         deps.hasNetwork = [](QString) -> QCoro::Task<bool> { co_return true; };
-        deps.upload = [this](StoryUpload) -> QCoro::Task<nlohmann::ordered_json> {
+        deps.upload = keptFake([this](StoryUpload) -> QCoro::Task<nlohmann::ordered_json> {
             co_await uploadGate.pass();
             co_return nlohmann::ordered_json{{"result", "false"}};
-        };
+        });
         queue = std::make_unique<StoryUploadQueue>(std::move(deps));
         prefetcher = std::make_unique<StoryImagePrefetcher>(
             StoryPrefetchDeps{.fetch = [](QString) -> QCoro::Task<> { co_return; }, .online = [] { return true; }});
@@ -88,35 +89,35 @@ struct StoryListFixture {
         StoryListServices s;
         s.controller = [this] { return controller.get(); };
         s.username = [] { return AppPrefs::username(); };
-        s.canSee = [this](QString chatName, QString username, QString key) -> QCoro::Task<bool> {
+        s.canSee = keptFake([this](QString chatName, QString username, QString key) -> QCoro::Task<bool> {
             asked << chatName + "/" + username + "/" + key;
             if (raising.contains(key))
                 throw std::runtime_error("check failed");
             const auto it = canSee.find(key);
             co_return it == canSee.end() || it->second;
-        };
+        });
         s.listenPermissionVersion = [this](QObject*, std::function<void()> onChange) {
             permissionChanged = std::move(onChange);
             return QMetaObject::Connection();
         };
-        s.retryNow = [this](QString pendingId) -> QCoro::Task<> {
+        s.retryNow = keptFake([this](QString pendingId) -> QCoro::Task<> {
             retried << pendingId;
             co_return;
-        };
-        s.users = [this]() -> QCoro::Task<QList<User>> {
+        });
+        s.users = keptFake([this]() -> QCoro::Task<QList<User>> {
             if (contactsRaise)
                 throw std::runtime_error("store closed");
             co_return QList<User>(users);
-        };
-        s.rooms = [this](QString) -> QCoro::Task<QList<Room>> { co_return QList<Room>(rooms); };
-        s.canChat = [this](QString name) -> QCoro::Task<bool> { co_return !mayNotChat.contains(name); };
+        });
+        s.rooms = keptFake([this](QString) -> QCoro::Task<QList<Room>> { co_return QList<Room>(rooms); });
+        s.canChat = keptFake([this](QString name) -> QCoro::Task<bool> { co_return !mayNotChat.contains(name); });
         s.isBlocked = [this](QString name) { return blocked.contains(name); };
-        s.sendShare = [this](QString target, qint64 type, QString body) -> QCoro::Task<> {
+        s.sendShare = keptFake([this](QString target, qint64 type, QString body) -> QCoro::Task<> {
             co_await sendGate.pass();
             if (sendRaises)
                 throw std::runtime_error("xmpp down");
             sent << std::make_tuple(target, type, body);
-        };
+        });
         return s;
     }
 

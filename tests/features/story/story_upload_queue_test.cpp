@@ -16,6 +16,7 @@
 #include "support/fake_clock.h"
 #include "support/standin_server.h"
 #include "support/standin_story_model.h"
+#include "support/kept_fake.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -85,10 +86,10 @@ struct StoryUploadQueueTest : ::testing::Test {
     {
         StoryUploadQueueDeps deps;
         deps.store = &store;
-        deps.hasNetwork = [this](QString) -> QCoro::Task<bool> {
+        deps.hasNetwork = keptFake([this](QString) -> QCoro::Task<bool> {
             ++probes;
             co_return online;
-        };
+        });
         return std::make_unique<StoryUploadQueue>(std::move(deps));
     }
 
@@ -403,7 +404,19 @@ TEST_F(StoryUploadQueueTest, EveryBadAnswerCountsAsAFailureAndTheLogKeepsOnlyIts
             runVoidTask(queue->retryNow(rows().value(0).pendingId));
         if (c.waitMs) {
             ASSERT_TRUE(waitUntil([&] { return uploads() == before + 1; })) << c.name;
-            clock.advance(c.waitMs);
+            // The silence limit runs from the client's last activity, which can come after the server saw the
+            // request: the clock moves a second at a time until the upload gives up.
+            qint64 moved = 0;
+            ASSERT_TRUE(waitUntil([&] {
+                if (!queue->isBusy())
+                    return true;
+                if (moved < 2 * c.waitMs) {
+                    clock.advance(1000);
+                    moved += 1000;
+                }
+                return false;
+            })) << c.name;
+            EXPECT_GE(moved, c.waitMs - 1000) << c.name;
         }
         ++expected;
         ASSERT_TRUE(waitUntil([&] { return rows().value(0).retryCount == expected && !queue->isBusy(); })) << c.name;

@@ -11,6 +11,7 @@
 #include "support/standin_server.h"
 #include "support/standin_team_todo_model.h"
 #include "support/wait_until.h"
+#include "support/kept_fake.h"
 
 #include <QCoreApplication>
 
@@ -80,11 +81,11 @@ struct TeamTodoFixture : ::testing::Test {
         TeamTodoControllerDeps deps;
         deps.service = &xmpp;
         deps.avatars = &avatars;
-        deps.groupRoomNames = [this](QString) -> QCoro::Task<QStringList> {
+        deps.groupRoomNames = keptFake([this](QString) -> QCoro::Task<QStringList> {
             if (roomStoreFails)
                 throw std::runtime_error("contact store closed");
             co_return QStringList(roomsOfMe); // a copy: QCoro moves from a returned lvalue
-        };
+        });
         controller = std::make_unique<TeamTodoController>(deps);
         QObject::connect(controller.get(), &TeamTodoController::syncNotices,
                          [this](const QString& notice) { notices << notice; });

@@ -10,6 +10,7 @@
 #include "support/run_task.h"
 #include "support/standin_server.h"
 #include "support/standin_video_library.h"
+#include "support/kept_fake.h"
 
 #include <QSignalSpy>
 
@@ -41,24 +42,24 @@ struct TikTokPageStateTest : ::testing::Test {
         VideoPageServices s;
         s.controller = [this] { return &controller; };
         s.isBlocked = [this](QString u) { return blocked.count(u) > 0; };
-        s.block = [this](QString u) -> QCoro::Task<> {
+        s.block = keptFake([this](QString u) -> QCoro::Task<> {
             calls << "block " + u;
             blocked.insert(u);
             co_return;
-        };
-        s.unblock = [this](QString u) -> QCoro::Task<> {
+        });
+        s.unblock = keptFake([this](QString u) -> QCoro::Task<> {
             calls << "unblock " + u;
             blocked.erase(u);
             co_return;
-        };
-        s.notifyBlock = [this](bool b, QString u) -> QCoro::Task<> {
+        });
+        s.notifyBlock = keptFake([this](bool b, QString u) -> QCoro::Task<> {
             co_await reportGate.pass();
             calls << QStringLiteral("notify %1 %2").arg(b ? "true" : "false", u);
-        };
-        s.submitReport = [this](QString reason, QString u) -> QCoro::Task<> {
+        });
+        s.submitReport = keptFake([this](QString reason, QString u) -> QCoro::Task<> {
             co_await reportGate.pass();
             calls << "report " + reason + " " + u;
-        };
+        });
         s.avatarOf = [](QString u) -> QCoro::Task<QString> { co_return "avatar/" + u + ".jpg"; };
         return s;
     }

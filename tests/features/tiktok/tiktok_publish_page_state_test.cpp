@@ -5,6 +5,7 @@
 #include "support/fake_plugins.h"
 #include "support/pause_gate.h"
 #include "support/run_task.h"
+#include "support/kept_fake.h"
 
 #include <QSignalSpy>
 
@@ -28,30 +29,30 @@ struct TikTokPublishPageStateTest : ::testing::Test {
     VideoPageServices services()
     {
         VideoPageServices s;
-        s.videoTypes = [this]() -> QCoro::Task<QList<VideoType>> {
+        s.videoTypes = keptFake([this]() -> QCoro::Task<QList<VideoType>> {
             if (!typesFailure.isEmpty())
                 throw std::runtime_error(typesFailure.toStdString());
             // A copy: GCC 12 moves a member named in a lambda coroutine's co_return.
             co_return QList<VideoType>(types);
-        };
-        s.durationOf = [this](QString) -> QCoro::Task<qint64> { co_return duration; };
-        s.makeCover = [this](QString video) -> QCoro::Task<QString> {
+        });
+        s.durationOf = keptFake([this](QString) -> QCoro::Task<qint64> { co_return duration; });
+        s.makeCover = keptFake([this](QString video) -> QCoro::Task<QString> {
             const int n = ++covers;
             co_await coverGate.pass();
             if (!coverFailure.isEmpty())
                 throw std::runtime_error(coverFailure.toStdString());
             co_return QStringLiteral("/tmp/cover%1-of-%2.jpg").arg(n).arg(TikTokPublishPageState::nameOf(video));
-        };
-        s.publishVideo = [this](VideoPublication p,
-                                std::function<void(double)> progress) -> QCoro::Task<QMap<QString, QString>> {
-            sent = p;
-            progress(0.4);
-            co_await uploadGate.pass();
-            progress(1.0);
-            if (!uploadFailure.isEmpty())
-                throw std::runtime_error(uploadFailure.toStdString());
-            co_return QMap<QString, QString>(answer);
-        };
+        });
+        s.publishVideo = keptFake(
+            [this](VideoPublication p, std::function<void(double)> progress) -> QCoro::Task<QMap<QString, QString>> {
+                sent = p;
+                progress(0.4);
+                co_await uploadGate.pass();
+                progress(1.0);
+                if (!uploadFailure.isEmpty())
+                    throw std::runtime_error(uploadFailure.toStdString());
+                co_return QMap<QString, QString>(answer);
+            });
         return s;
     }
 

@@ -15,6 +15,7 @@
 #include "support/qml_harness.h"
 #include "support/standin_server.h"
 #include "support/standin_video_library.h"
+#include "support/kept_fake.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -73,32 +74,32 @@ struct TikTokViewTest : ::testing::Test {
         VideoPageServices s;
         s.controller = [this] { return &controller; };
         s.isBlocked = [this](QString u) { return blocked.count(u) > 0; };
-        s.block = [this](QString u) -> QCoro::Task<> {
+        s.block = keptFake([this](QString u) -> QCoro::Task<> {
             blocked.insert(u);
             co_return;
-        };
-        s.unblock = [this](QString u) -> QCoro::Task<> {
+        });
+        s.unblock = keptFake([this](QString u) -> QCoro::Task<> {
             blocked.erase(u);
             co_return;
-        };
-        s.notifyBlock = [this](bool b, QString u) -> QCoro::Task<> {
+        });
+        s.notifyBlock = keptFake([this](bool b, QString u) -> QCoro::Task<> {
             calls << QStringLiteral("notify %1 %2").arg(b ? "true" : "false", u);
             co_return;
-        };
-        s.submitReport = [this](QString reason, QString u) -> QCoro::Task<> {
+        });
+        s.submitReport = keptFake([this](QString reason, QString u) -> QCoro::Task<> {
             calls << "report " + reason + " " + u;
             co_return;
-        };
+        });
         s.videoTypes = []() -> QCoro::Task<QList<VideoType>> { co_return QList<VideoType>{{"7", "生活", "Life"}}; };
         s.durationOf = [](QString) -> QCoro::Task<qint64> { co_return 8000; };
-        s.publishVideo = [this](VideoPublication p,
-                                std::function<void(double)> progress) -> QCoro::Task<QMap<QString, QString>> {
-            calls << "publish " + p.fileName;
-            progress(0.37);
-            co_await uploadGate.pass();
-            progress(1.0);
-            co_return QMap<QString, QString>{{"result", "true"}, {"publish", "1"}};
-        };
+        s.publishVideo = keptFake(
+            [this](VideoPublication p, std::function<void(double)> progress) -> QCoro::Task<QMap<QString, QString>> {
+                calls << "publish " + p.fileName;
+                progress(0.37);
+                co_await uploadGate.pass();
+                progress(1.0);
+                co_return QMap<QString, QString>{{"result", "true"}, {"publish", "1"}};
+            });
         s.userTikToks = [](QString) -> QCoro::Task<TikTokUserProfile> {
             TikTokUserProfile profile;
             for (const auto& v : StandinVideoLibrary::videosBy({"me", "me", "me", "me", "me"}, 1))

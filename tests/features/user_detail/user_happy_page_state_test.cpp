@@ -4,6 +4,7 @@
 #include "support/fake_clock.h"
 #include "support/pause_gate.h"
 #include "support/run_task.h"
+#include "support/kept_fake.h"
 
 #include <QSignalSpy>
 
@@ -24,17 +25,17 @@ struct UserHappyPageStateTest : ::testing::Test {
     UserHappyServices services()
     {
         UserHappyServices s;
-        s.canSee = [this](QString chat, QString, QString key) -> QCoro::Task<bool> {
+        s.canSee = keptFake([this](QString chat, QString, QString key) -> QCoro::Task<bool> {
             asked << key;
             co_return allowed.contains(chat + QLatin1Char('/') + key);
-        };
-        s.loadDashboard = [this](QString username) -> QCoro::Task<> {
+        });
+        s.loadDashboard = keptFake([this](QString username) -> QCoro::Task<> {
             loaded << username;
             co_await loads.pass();
             held = {{QStringLiteral("hasLatest"), true}};
             if (changed)
                 changed();
-        };
+        });
         s.dashboardView = [this](QString) { return held; };
         s.listenDashboard = [this](QObject* context, std::function<void()> onChange) {
             changed = onChange;

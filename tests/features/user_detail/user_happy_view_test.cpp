@@ -6,6 +6,7 @@
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
+#include "support/kept_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,10 @@ struct UserHappyViewTest : ::testing::Test {
         harness = std::make_unique<QmlHarness>(QSize(450, 845));
         AppRouter::installOn(harness->engine(), {[] { return true; }, {}});
         AppWiring wiring;
-        wiring.userHappy.loadDashboard = [this](QString username) -> QCoro::Task<> {
+        wiring.userHappy.loadDashboard = keptFake([this](QString username) -> QCoro::Task<> {
             loaded << username;
             co_return;
-        };
+        });
         wiring.userHappy.dashboardView = [this](QString) { return board; };
         wiring.userHappy.canSee = [](QString, QString, QString key) -> QCoro::Task<bool> {
             co_return key != QLatin1String("todo");

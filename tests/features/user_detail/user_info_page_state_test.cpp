@@ -11,6 +11,7 @@
 #include "support/fake_clock.h"
 #include "support/pause_gate.h"
 #include "support/run_task.h"
+#include "support/kept_fake.h"
 
 #include <QSignalSpy>
 
@@ -37,47 +38,47 @@ struct FakeMemberWorld {
     UserInfoServices services()
     {
         UserInfoServices s;
-        s.fetchProfile = [this](QString) -> QCoro::Task<MemberProfile> {
+        s.fetchProfile = keptFake([this](QString) -> QCoro::Task<MemberProfile> {
             co_await profiles.pass();
             if (profileFails)
                 throw ApiException(QStringLiteral("offline"));
             co_return MemberProfile(profile);
-        };
-        s.canChat = [this](QString) -> QCoro::Task<bool> { co_return bool(chatAllowed); };
-        s.canSee = [this](QString chat, QString, QString key) -> QCoro::Task<bool> {
+        });
+        s.canChat = keptFake([this](QString) -> QCoro::Task<bool> { co_return bool(chatAllowed); });
+        s.canSee = keptFake([this](QString chat, QString, QString key) -> QCoro::Task<bool> {
             asked << key;
             co_return allowed.contains(chat + QLatin1Char('/') + key);
-        };
+        });
         s.dictionaryLabel = [](QString dictionary, QString code) {
             return dictionary == QLatin1String("sex") && code == QLatin1String("1") ? QStringLiteral("Male")
                                                                                     : QString();
         };
         s.isBlocked = [this](QString name) { return blockedNames.contains(name); };
-        s.block = [this](QString name) -> QCoro::Task<> {
+        s.block = keptFake([this](QString name) -> QCoro::Task<> {
             steps << "block";
             blockedNames << name;
             co_return;
-        };
-        s.unblock = [this](QString name) -> QCoro::Task<> {
+        });
+        s.unblock = keptFake([this](QString name) -> QCoro::Task<> {
             steps << "unblock";
             blockedNames.removeAll(name);
             co_return;
-        };
-        s.notifyBlock = [this](bool blocked, QString) -> QCoro::Task<> {
+        });
+        s.notifyBlock = keptFake([this](bool blocked, QString) -> QCoro::Task<> {
             steps << (blocked ? "record block" : "record unblock");
             co_return;
-        };
-        s.deleteConversation = [this](QString name) -> QCoro::Task<> {
+        });
+        s.deleteConversation = keptFake([this](QString name) -> QCoro::Task<> {
             steps << "delete " + name;
             if (deleteFails)
                 throw std::runtime_error("chat store gone");
             co_return;
-        };
+        });
         s.removeVideosOf = [this](QString name) { steps << "videos " + name; };
-        s.submitReport = [this](QString reason, QString name) -> QCoro::Task<> {
+        s.submitReport = keptFake([this](QString reason, QString name) -> QCoro::Task<> {
             steps << "report " + name + ": " + reason;
             co_return;
-        };
+        });
         return s;
     }
 };

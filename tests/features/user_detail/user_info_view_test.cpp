@@ -6,6 +6,7 @@
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
+#include "support/kept_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +42,14 @@ struct UserInfoViewTest : ::testing::TestWithParam<QSize> {
             co_return key == QLatin1String("info") || key == QLatin1String("happy") || key == QLatin1String("goal");
         };
         s.isBlocked = [this](QString name) { return blocked.contains(name); };
-        s.block = [this](QString name) -> QCoro::Task<> {
+        s.block = keptFake([this](QString name) -> QCoro::Task<> {
             blocked << name;
             co_return;
-        };
-        s.deleteConversation = [this](QString name) -> QCoro::Task<> {
+        });
+        s.deleteConversation = keptFake([this](QString name) -> QCoro::Task<> {
             steps << "delete " + name;
             co_return;
-        };
+        });
         s.desktopWide = [](int width) { return width >= 900; };
         AppWiring::install(harness->engine(), wiring);
     }
