@@ -303,6 +303,7 @@ TEST_F(StoryTabViewTest, ThePaneSwitchesEditorsWithoutSavingAndMovesTheHighlight
         EXPECT_EQ(b.blockFormat().lineHeightType(), QTextBlockFormat::ProportionalHeight);
         EXPECT_EQ(b.blockFormat().lineHeight(), 160);
     }
+    shoot("story_pane_goal_lines");
     item("storySectionField")->setProperty("text", QStringLiteral("never saved"));
     shoot("story_pane_goal");
 
