@@ -363,6 +363,28 @@ void StandinServer::sendMore(qint64 bytes)
     }
 }
 
+void StandinServer::stopListening()
+{
+    for (QTcpServer* server : m_servers)
+        server->close();
+    closeConnections();
+}
+
+bool StandinServer::listenAgain()
+{
+    const quint16 ports[] = {AppConfig::pluginPort(), AppConfig::filesPort()};
+    bool all = true;
+    for (size_t i = 0; i < m_servers.size(); ++i) {
+        QTcpServer* server = m_servers[i];
+        if (!server->isListening() && !server->listen(QHostAddress(m_host), ports[i])) {
+            qWarning("[Standin] cannot listen again on %s:%u: %s", qPrintable(m_host), ports[i],
+                     qPrintable(server->errorString()));
+            all = false;
+        }
+    }
+    return all;
+}
+
 void StandinServer::onNewConnection(QTcpServer* server)
 {
     while (QTcpSocket* socket = server->nextPendingConnection()) {

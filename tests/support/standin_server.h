@@ -119,6 +119,10 @@ public:
     void closeConnections();
     // Sends up to `bytes` more of every held body.
     void sendMore(qint64 bytes);
+    // Closes both ports and every open connection: the server is unreachable (connections refused) until
+    // listenAgain opens the same address and ports again.
+    void stopListening();
+    bool listenAgain();
 
 signals:
     void requestReceived(const StandinRequest& request);

@@ -5,7 +5,8 @@
 //       Writes D/client.env (the settings the client is started with) and runs until its input closes. With
 //       --hold-second-story-upload the second story upload is stored and never answered.
 //       --host H: on that loopback address (a server started again after a stop), with a fresh state.
-//       The input lines "prosody stop" and "prosody start" stop and restart Prosody. What Prosody routes is
+//       The input lines "prosody stop" and "prosody start" stop and restart Prosody; "web stop" and "web start"
+//       close the HTTP ports (connections refused) and open them again on the same address. What Prosody routes is
 //       archived in D/prosody-archive.jsonl, and the delivery checks and offline syncs answer from it.
 //   chat_walkthrough member --dir D --user U --peer P [--prefs F] [--data F] [--offline] [--send TEXT]...
 //                           [--send-kind CODE:TEXT]... [--expect N] [--sync] [--report REASON] [--block]
@@ -460,9 +461,9 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
     say(QStringLiteral("READY host=") + host);
 
     // Until the script closes our input; the lines "prosody stop" and "prosody start" take the XMPP service away
-    // and bring it back.
+    // and bring it back, "web stop" and "web start" the HTTP one.
     QSocketNotifier input(fileno(stdin), QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&input, &prosody] {
+    QObject::connect(&input, &QSocketNotifier::activated, [&input, &prosody, &web] {
         char buffer[256];
         const ssize_t n = ::read(fileno(stdin), buffer, sizeof buffer);
         if (n <= 0) {
@@ -476,6 +477,11 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
             say(QStringLiteral("[prosody] stopped"));
         } else if (command == "prosody start") {
             say(prosody.start() ? QStringLiteral("[prosody] started") : QStringLiteral("[prosody] ") + prosody.why());
+        } else if (command == "web stop") {
+            web.stopListening();
+            say(QStringLiteral("[web] stopped: connections refused"));
+        } else if (command == "web start") {
+            say(web.listenAgain() ? QStringLiteral("[web] listening again") : QStringLiteral("[web] cannot listen"));
         }
     });
     QCoreApplication::exec();

@@ -16,6 +16,8 @@
 #include "support/standin_server.h"
 #include "support/kept_fake.h"
 
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -245,6 +247,12 @@ TEST_F(MineViewTest, DesktopPaneFromNineHundredPixels)
     EXPECT_TRUE(shown(QStringLiteral("mineSectionList")));
     shoot(QStringLiteral("mine-desktop-block-list"));
 
+    // Backing out: the pages slide inside the pane, so the section list still takes a tap meanwhile.
+    QQuickItem* navigator = item(QStringLiteral("desktopPaneNavigator"));
+    QQmlExpression back(qmlContext(navigator), navigator, QStringLiteral("pop()"));
+    back.evaluate();
+    ASSERT_FALSE(back.hasError()) << back.error().toString().toStdString();
+    ASSERT_TRUE(navigator->property("busy").toBool());
     ASSERT_TRUE(click(QStringLiteral("mineSectionTap_video")));
     harness->settle();
     EXPECT_TRUE(shown(QStringLiteral("videoManagePage")));

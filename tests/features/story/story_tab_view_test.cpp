@@ -13,7 +13,10 @@
 #include <QImage>
 #include <QQmlContext>
 #include <QQmlExpression>
+#include <QQuickTextDocument>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -291,6 +294,16 @@ TEST_F(StoryTabViewTest, ThePaneSwitchesEditorsWithoutSavingAndMovesTheHighlight
     ASSERT_TRUE(stackStill("storyPaneNavigator"));
     EXPECT_EQ(textOf("storySectionTitle"), AppStrings::myGoal());
     EXPECT_EQ(textOf("storySectionField"), "A hive");
+    // Every line of the field stands at 1.6 times its natural height.
+    item("storySectionField")->setProperty("text", QStringLiteral("never\nsaved"));
+    const QTextDocument* document =
+        item("storySectionField")->property("textDocument").value<QQuickTextDocument*>()->textDocument();
+    ASSERT_EQ(document->blockCount(), 2);
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+        EXPECT_EQ(b.blockFormat().lineHeightType(), QTextBlockFormat::ProportionalHeight);
+        EXPECT_EQ(b.blockFormat().lineHeight(), 160);
+    }
+    shoot("story_pane_goal_lines");
     item("storySectionField")->setProperty("text", QStringLiteral("never saved"));
     shoot("story_pane_goal");
 

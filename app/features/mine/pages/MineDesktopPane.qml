@@ -86,6 +86,8 @@ Rectangle {
         id: navigator
         DesktopPaneNavigator {
             rootPageKey: "desktop-pane-root"
+            // Pages slide in from the side; they must not pass over the section list.
+            clip: true
             child: {
                 switch (pane.state.selectedKey) {
                 case "rule": return rules

@@ -92,6 +92,10 @@ Rectangle {
                     border.width: 1
                     border.color: editor.activeFocus ? "#0694F5" : "#DDDDDD"
                 }
+                TextLineHeight {
+                    target: editor
+                    factor: 1.6
+                }
                 onTextChanged: {
                     if (text.length > editState.maxLength) {
                         const at = cursorPosition
