@@ -335,8 +335,8 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
             return jsonReply({{"result", "success"}, {"username", a->user}, {"nickname", a->nickname}, {"roleid", 3}});
         }
         if (type == u"getUserFromWeb") {
-            // The members may keep team todo lists (add, rename, delete and share teams); alice reads books and
-            // may switch country.
+            // The members may keep team todo lists (add, rename, delete and share teams), dave only those shared
+            // with him; alice reads books and may switch country.
             if (const Account* a = accountOf(r.queryValue(QStringLiteral("username")))) {
                 nlohmann::ordered_json member = {{"username", a->user},
                                                  {"nickname", a->nickname},
@@ -344,7 +344,7 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
                                                  {"level", 2},
                                                  {"score", 30},
                                                  {"email", std::string(a->user) + "@walk.test"},
-                                                 {"can_add_ttd", 1},
+                                                 {"can_add_ttd", a->user == std::string_view("dave") ? 0 : 1},
                                                  {"can_rename_ttd", 1},
                                                  {"can_del_ttd", 1},
                                                  {"can_share_user_ttd", 1},

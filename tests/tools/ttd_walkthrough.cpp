@@ -2,7 +2,7 @@
 // chat_walkthrough's server: each run signs bob in on his own folder, does one thing through his own team todo
 // controller and prints what he then holds.
 //
-//   ttd_walkthrough share --dir D             bob makes the team "Errands" with a todo and shares it with alice
+//   ttd_walkthrough share --dir D [--with U]  bob makes the team "Errands" with a todo and shares it with U (alice)
 //   ttd_walkthrough add --dir D --text T      bob adds a todo to "Errands"
 //   ttd_walkthrough edit --dir D --old O --text T   bob changes the todo whose text is O
 //   ttd_walkthrough open --dir D --old O      bob opens the todo whose text is O in his editor and leaves it open
@@ -94,8 +94,10 @@ int run(const QCommandLineParser& args)
                 throw std::runtime_error("the team was not added");
             runVoidTask(bob.loadTodos(team->teamId));
             runTask(bob.addTodo(team->teamId, QStringLiteral("post the letters")));
-            runVoidTask(bob.shareTeamUsers(errands(bob).value_or(*team), QStringLiteral("alice,bob")));
-            say(QStringLiteral("bob shared %1 with alice").arg(kTeam));
+            const QString with =
+                args.isSet(QStringLiteral("with")) ? args.value(QStringLiteral("with")) : QStringLiteral("alice");
+            runVoidTask(bob.shareTeamUsers(errands(bob).value_or(*team), with + QStringLiteral(",bob")));
+            say(QStringLiteral("bob shared %1 with %2").arg(kTeam, with));
         } else if (action == u"add" || action == u"edit" || action == u"open" || action == u"close") {
             const std::optional<TTDTeam> team = errands(bob);
             if (!team)
@@ -144,10 +146,10 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
     args.addPositionalArgument(QStringLiteral("action"), QStringLiteral("share, add, edit, open, close or show"));
-    args.addOptions(
-        {{QStringLiteral("dir"), QStringLiteral("working folder"), QStringLiteral("dir")},
-         {QStringLiteral("text"), QStringLiteral("the todo's text"), QStringLiteral("text")},
-         {QStringLiteral("old"), QStringLiteral("the text of the todo to change"), QStringLiteral("text")}});
+    args.addOptions({{QStringLiteral("dir"), QStringLiteral("working folder"), QStringLiteral("dir")},
+                     {QStringLiteral("text"), QStringLiteral("the todo's text"), QStringLiteral("text")},
+                     {QStringLiteral("old"), QStringLiteral("the text of the todo to change"), QStringLiteral("text")},
+                     {QStringLiteral("with"), QStringLiteral("the member to share with"), QStringLiteral("member")}});
     args.process(app);
     return run(args);
 }

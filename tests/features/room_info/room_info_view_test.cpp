@@ -1,4 +1,5 @@
 #include "core/router/app_router.h"
+#include "core/theme/app_theme.h"
 #include "features/main/app_wiring.h"
 #include "features/room_info/room_info_page_state.h"
 
@@ -67,6 +68,13 @@ struct RoomInfoViewTest : ::testing::Test {
     void TearDown() override { harness.reset(); }
 
     QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness->window()->contentItem(), name); }
+    // The colour a bar button's glyph is drawn in.
+    QColor glyphColour(const QString& name)
+    {
+        QQuickItem* button = item(name);
+        QQuickItem* glyph = button ? button->property("contentItem").value<QQuickItem*>() : nullptr;
+        return glyph ? glyph->property("color").value<QColor>() : QColor();
+    }
     QString textOf(const QString& name)
     {
         QQuickItem* found = item(name);
@@ -81,6 +89,8 @@ TEST_F(RoomInfoViewTest, ShowsTheRoomAndAManagerChangesASettingThroughItsDialog)
     ASSERT_TRUE(waitUntil([&] { return state()->hasRoom() && state()->members().size() == 6; }));
     harness->settle();
     EXPECT_EQ(textOf("roomInfoTitle"), QStringLiteral("Walkers"));
+    // The bar's back glyph in the bar's own colour, not the style's dark button text.
+    EXPECT_EQ(glyphColour("roomInfoBack"), AppTheme::appBarForeground());
     ASSERT_NE(item("roomMember_bob"), nullptr);
     EXPECT_FALSE(harness->grabTo(QStringLiteral("room-info")).isEmpty());
 

@@ -1,5 +1,6 @@
 #include "core/l10n/app_strings.h"
 #include "core/router/app_router.h"
+#include "core/theme/app_theme.h"
 #include "features/main/app_wiring.h"
 #include "features/user_detail/user_happy_page_state.h"
 
@@ -39,6 +40,13 @@ struct UserHappyViewTest : ::testing::Test {
     void TearDown() override { harness.reset(); }
 
     QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness->window()->contentItem(), name); }
+    // The colour a bar button's glyph is drawn in.
+    QColor glyphColour(const QString& name)
+    {
+        QQuickItem* button = item(name);
+        QQuickItem* glyph = button ? button->property("contentItem").value<QQuickItem*>() : nullptr;
+        return glyph ? glyph->property("color").value<QColor>() : QColor();
+    }
 };
 
 TEST_F(UserHappyViewTest, RingsAndCurvesShowTheirOwnDimensions)
@@ -64,6 +72,9 @@ TEST_F(UserHappyViewTest, RingsAndCurvesShowTheirOwnDimensions)
     EXPECT_EQ(item("userHappyCurve_1")->property("values").toStringList(), (QStringList{"1", "20"}));
     EXPECT_EQ(item("userHappyCurve_8")->property("values").toStringList(), (QStringList{"8", "90"}));
     EXPECT_FALSE(item("userHappyEmpty")->isVisible());
+    // Bar glyphs in the bar's own colour, not the style's dark button text.
+    EXPECT_EQ(glyphColour("userHappyBack"), AppTheme::appBarForeground());
+    EXPECT_EQ(glyphColour("userHappyMenu"), AppTheme::appBarForeground());
     EXPECT_FALSE(harness->grabTo(QStringLiteral("user-happy")).isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "core/l10n/app_strings.h"
 #include "core/router/app_router.h"
+#include "core/theme/app_theme.h"
 #include "features/main/app_wiring.h"
 #include "features/user_detail/user_info_page_state.h"
 
@@ -7,6 +8,8 @@
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
 #include "support/kept_fake.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,13 @@ struct UserInfoViewTest : ::testing::TestWithParam<QSize> {
     void TearDown() override { harness.reset(); }
 
     QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness->window()->contentItem(), name); }
+    // The colour a bar button's glyph is drawn in.
+    QColor glyphColour(const QString& name)
+    {
+        QQuickItem* button = item(name);
+        QQuickItem* glyph = button ? button->property("contentItem").value<QQuickItem*>() : nullptr;
+        return glyph ? glyph->property("color").value<QColor>() : QColor();
+    }
     UserInfoPageState* state() { return harness->root()->property("state").value<UserInfoPageState*>(); }
     bool wide() const { return GetParam().width() >= 900; }
 };
@@ -70,6 +80,21 @@ TEST_P(UserInfoViewTest, ShowsTheMemberAndBlocksAfterConfirmation)
     EXPECT_EQ(item("userInfoValue_3")->property("text").toString(), QStringLiteral("1990-05-04"));
     EXPECT_EQ(item("userInfoMenu")->isVisible(), !wide());
     EXPECT_EQ(item("userInfoSectionGrid")->isVisible(), wide());
+    // Bar glyphs in the bar's own colour, not the style's dark button text.
+    EXPECT_EQ(glyphColour("userInfoBack"), AppTheme::appBarForeground());
+    if (!wide()) {
+        EXPECT_EQ(glyphColour("userInfoMenu"), AppTheme::appBarForeground());
+    }
+    // Under the pointer the chat bubble stays in sight: a light veil, not an opaque panel over the bar.
+    QQuickItem* chat = item("userInfoChat");
+    // The offscreen platform turns hover effects off; a desktop's pointer has them.
+    chat->setProperty("hoverEnabled", true);
+    QTest::mouseMove(harness->window(), chat->mapToScene(QPointF(chat->width() / 2, chat->height() / 2)).toPoint());
+    harness->settle();
+    ASSERT_TRUE(chat->property("hovered").toBool());
+    EXPECT_LT(chat->property("background").value<QQuickItem*>()->opacity(), 0.5);
+    QTest::mouseMove(harness->window(), QPoint(5, 300));
+    harness->settle();
     EXPECT_FALSE(harness->grabTo(wide() ? QStringLiteral("user-info-wide") : QStringLiteral("user-info")).isEmpty());
 
     if (wide()) {

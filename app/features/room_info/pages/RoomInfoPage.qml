@@ -42,7 +42,7 @@ Rectangle {
         width: parent.width
         height: 52
         color: AppTheme.appBarBackground
-        ToolButton {
+        AppBarButton {
             id: back
             objectName: "roomInfoBack"
             anchors.left: parent.left

@@ -39,7 +39,7 @@ Rectangle {
         width: parent.width
         height: 52
         color: AppTheme.appBarBackground
-        ToolButton {
+        AppBarButton {
             objectName: "userHappyBack"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
@@ -55,7 +55,7 @@ Rectangle {
             font.pixelSize: AppTheme.appBarTitleSize
             font.weight: AppTheme.appBarTitleWeight
         }
-        ToolButton {
+        AppBarButton {
             id: menuButton
             objectName: "userHappyMenu"
             anchors.right: parent.right

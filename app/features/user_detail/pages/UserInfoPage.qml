@@ -42,7 +42,7 @@ Rectangle {
         width: parent.width
         height: 52
         color: AppTheme.appBarBackground
-        ToolButton {
+        AppBarButton {
             id: back
             objectName: "userInfoBack"
             anchors.left: parent.left
@@ -68,7 +68,7 @@ Rectangle {
             anchors.right: parent.right
             anchors.rightMargin: 4
             anchors.verticalCenter: parent.verticalCenter
-            ToolButton {
+            AppBarButton {
                 objectName: "userInfoChat"
                 ToolTip.text: AppStrings.chat
                 ToolTip.visible: hovered
@@ -89,7 +89,7 @@ Rectangle {
                     }
                 }
             }
-            ToolButton {
+            AppBarButton {
                 id: menuButton
                 objectName: "userInfoMenu"
                 visible: !page.wide
