@@ -21,6 +21,10 @@
 
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace HostProgram {
 
 namespace {
@@ -65,6 +69,12 @@ void registerNativePlugins(QQmlEngine* engine, QQuickWindow* window)
 
 int run(int argc, char** argv)
 {
+#if defined(__GLIBC__)
+    // Before any thread starts: one malloc arena until the media module loads (it allows four for the players).
+    // Otherwise glibc gives the render thread and each worker an arena of their own, about 2.5 MB more resident
+    // at the login page.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     const std::unique_ptr<HostPlatform> platform = HostPlatform::create();
     platform->setUpConsole();
     QGuiApplication application(argc, argv);

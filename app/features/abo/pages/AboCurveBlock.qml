@@ -12,6 +12,8 @@ Column {
     property var values: []
     property var xLabels: []
     property real curveHeight: 220
+    // False while far out of the list's view: painting a curve nobody sees is the page's largest first-frame cost.
+    property bool drawn: true
 
     spacing: 6
 
@@ -50,12 +52,18 @@ Column {
             }
         }
     }
-    IndexCurveChart {
-        objectName: "aboCurveChart"
+    // The space is always held; the curve is painted only while `drawn`.
+    Item {
         width: block.width
         height: block.curveHeight
-        values: block.values
-        xLabels: block.xLabels
-        color: "#FF0000"
+        IndexCurveChart {
+            objectName: "aboCurveChart"
+            width: block.width
+            height: block.curveHeight
+            visible: block.drawn
+            values: block.values
+            xLabels: block.xLabels
+            color: "#FF0000"
+        }
     }
 }

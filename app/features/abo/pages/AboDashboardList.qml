@@ -9,7 +9,8 @@ Flickable {
     objectName: "aboDashboardList"
     required property AboPageState state
 
-    readonly property var board: list.state.dashboard
+    // The page may hand in the dashboard it already read (each read builds it afresh).
+    property var board: list.state.dashboard
     readonly property var latest: board.latest || ({})
     readonly property var series: board.series || []
     readonly property var labels: board.labels || []
@@ -21,6 +22,12 @@ Flickable {
     flickableDirection: Flickable.VerticalFlick
     boundsBehavior: Flickable.DragOverBounds
     ScrollBar.vertical: ScrollBar {}
+
+    // Whether a block from `top` (in the list's content), `size` high, reaches into the view. A curve outside is
+    // painted in the frame the list scrolls it in.
+    function near(top, size) {
+        return top + size > list.contentY && top < list.contentY + list.height
+    }
 
     Column {
         id: content
@@ -57,6 +64,7 @@ Flickable {
         }
 
         Column {
+            id: body
             objectName: "aboDashboardBody"
             visible: list.board.hasLatest === true
             width: parent.width
@@ -111,6 +119,7 @@ Flickable {
                 values: list.series[0] || []
                 xLabels: list.labels[0] || []
                 curveHeight: 300
+                drawn: list.near(body.y + y, height)
             }
 
             Repeater {
@@ -127,9 +136,11 @@ Flickable {
                     topPadding: 16
                     spacing: 10
                     readonly property real half: (content.width - 24 - 10) / 2
+                    readonly property bool drawn: list.near(body.y + y, height)
                     AboCurveBlock {
                         objectName: "aboCurve_" + pair.modelData[1]
                         width: pair.half
+                        drawn: pair.drawn
                         title: pair.modelData[0]
                         hasBadge: pair.modelData[2] !== "" && list.badges[pair.modelData[2]] !== undefined
                         badge: hasBadge ? list.badges[pair.modelData[2]] : ""
@@ -139,6 +150,7 @@ Flickable {
                     AboCurveBlock {
                         objectName: "aboCurve_" + pair.modelData[4]
                         width: pair.half
+                        drawn: pair.drawn
                         title: pair.modelData[3]
                         hasBadge: pair.modelData[5] !== "" && list.badges[pair.modelData[5]] !== undefined
                         badge: hasBadge ? list.badges[pair.modelData[5]] : ""

@@ -125,8 +125,11 @@ Rectangle {
         id: happy
         Rectangle {
             objectName: "aboHappySection"
+            id: happySection
             color: "#6699FF"
-            readonly property bool failed: (pane.state.dashboard.error || "") !== ""
+            // Read once here: each read of the state's dashboard builds it afresh.
+            readonly property var board: pane.state.dashboard
+            readonly property bool failed: (board.error || "") !== ""
             Rectangle {
                 id: header
                 objectName: "aboRightHeader"
@@ -185,7 +188,7 @@ Rectangle {
                     objectName: "aboDesktopError"
                     x: 24
                     width: header.width - 48
-                    error: pane.state.dashboard.error || ""
+                    error: happySection.board.error || ""
                     onRetry: pane.state.reloadDashboard()
                 }
             }
@@ -196,6 +199,7 @@ Rectangle {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 state: pane.state
+                board: happySection.board
             }
         }
     }

@@ -41,6 +41,8 @@ Item {
     Loader {
         objectName: pageState.desktopDualPane ? "aboDesktopLayout" : "aboPhoneLayout"
         anchors.fill: parent
+        // A page made before it is placed in a window knows no width yet: one layout, once it has one.
+        active: page.Window.window !== null
         sourceComponent: pageState.desktopDualPane ? desktopLayout : phoneLayout
     }
     Component {

@@ -72,6 +72,20 @@ qreal CurvePainter::topOverflow() const
     return margin() + std::min(std::ceil(-top), std::ceil(m_h));
 }
 
+QSGNode* CurvePainter::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data)
+{
+    if (!isVisible())
+        return oldNode;
+    return QQuickPaintedItem::updatePaintNode(oldNode, data);
+}
+
+void CurvePainter::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged && value.boolValue)
+        update();
+}
+
 void CurvePainter::paint(QPainter* painter)
 {
     ++m_paints;

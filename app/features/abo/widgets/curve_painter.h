@@ -37,6 +37,11 @@ public:
 
     void paint(QPainter* painter) override;
 
+protected:
+    // Qt Quick updates hidden items' nodes too: a hidden curve is painted once it shows instead.
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
 signals:
     void valuesChanged();
     void xLabelsChanged();

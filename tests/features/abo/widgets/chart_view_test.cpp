@@ -155,6 +155,37 @@ Rectangle {
     EXPECT_GT(painter->paintCount(), painted);
 }
 
+TEST(ChartViewTest, AHiddenCurveIsPaintedOnlyOnceItShows)
+{
+    QmlHarness harness(QSize(420, 320));
+    QQuickItem* root = harness.loadQml(R"(
+import QtQuick
+import Marlowfen
+Rectangle {
+    width: 420; height: 320; color: "white"
+    property alias chart: chart
+    IndexCurveChart { id: chart; x: 10; y: 10; width: 400; height: 300; visible: false
+                      values: ["100", "100"]; xLabels: ["a", "b"] }
+}
+)");
+    ASSERT_NE(root, nullptr);
+    harness.grab();
+    auto* chart = qobject_cast<QQuickItem*>(root->property("chart").value<QObject*>());
+    auto* painter = qobject_cast<CurvePainter*>(QmlHarness::findInTree(chart, "curvePainter"));
+    ASSERT_NE(painter, nullptr);
+    EXPECT_EQ(painter->paintCount(), 0);
+    // A change while hidden is painted when it shows.
+    chart->setProperty("values", QStringList{"0", "0"});
+    harness.grab();
+    EXPECT_EQ(painter->paintCount(), 0);
+    chart->setVisible(true);
+    const QImage image = harness.grab();
+    EXPECT_EQ(painter->paintCount(), 1);
+    const double scale = image.width() / 420.0;
+    // Both points (0) on the base line, near the inner area's left and right ends.
+    EXPECT_TRUE(near(image.pixelColor(QPoint(qRound(17 * scale), qRound(298 * scale))), Qt::red, 60));
+}
+
 TEST(ChartViewTest, AnEmptyCurveDrawsOnlyTheGridAndLabels)
 {
     QmlHarness harness(QSize(420, 200));
