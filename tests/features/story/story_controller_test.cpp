@@ -81,6 +81,17 @@ json record(const QString& name, qint64 score, const QString& intro = {})
             {"my_goal", "server goal"}};
 }
 
+// The real queue store, whose reads of the queue can be held: a load's local read stays open.
+class HeldReadStore final : public StoryQueueStore {
+public:
+    PauseGate gate;
+    QCoro::Task<QList<StoryPendingItem>> queryAll() override
+    {
+        co_await gate.pass();
+        co_return co_await StoryQueueStore::queryAll();
+    }
+};
+
 struct StoryControllerTest : ::testing::Test {
     AccountFixture account;
     FakeClock clock{1'714'600'000'000};
@@ -89,6 +100,7 @@ struct StoryControllerTest : ::testing::Test {
     ProfileDouble profiles;
     QTemporaryDir support;
     PauseGate uploadGate;
+    HeldReadStore queueStore;
     std::unique_ptr<StoryUploadQueue> queue;
     QStringList fetched;
     bool online = true;
@@ -108,6 +120,7 @@ struct StoryControllerTest : ::testing::Test {
         profiles.records["carol"] = record("carol", 9);
 
         StoryUploadQueueDeps deps;
+        deps.store = &queueStore;
         deps.hasNetwork = [](QString) -> QCoro::Task<bool> { co_return true; };
         deps.upload = [this](StoryUpload story) -> QCoro::Task<json> {
             co_await uploadGate.pass();
@@ -369,6 +382,40 @@ TEST_F(StoryControllerTest, AnotherMemberWithStoredStoriesShowsThemAtOnceWithout
     ASSERT_TRUE(controller->user().has_value());
     EXPECT_EQ(controller->user()->nickname, "Server bob");
     EXPECT_EQ(controller->info().intro, "bob's intro");
+}
+
+TEST_F(StoryControllerTest, TheNameChangesOnlyWithTheDataShownForItWhenTheLocalReadLands)
+{
+    // The score bus keeps what it heard for the whole program: a member no other test names.
+    profiles.records["dave"] = record("dave", 11);
+    serverStory(3, "alice", "20240301000000");
+    serverStory(4, "dave", "20240401000000");
+    load("alice");
+    storeStory(story(1, "dave", "20240101000000", "dave stored"));
+    ASSERT_EQ(contents(), QStringList{"server 3"});
+    // What the pages see at each change: the name, whose record, the stories.
+    QStringList seen;
+    QObject::connect(controller.get(), &StoryController::changed, controller.get(), [&] {
+        seen << controller->username() + "|" + (controller->user() ? controller->user()->username : "-") + "|" +
+                    contents().join(',');
+    });
+
+    queueStore.gate.close();
+    const auto running = startTask(controller->load("dave"));
+    ASSERT_TRUE(waitUntil([&] { return queueStore.gate.held() == 1; }));
+    // While dave's stored data is still being read, alice's stand as they were, under her name.
+    EXPECT_EQ(controller->username(), "alice");
+    EXPECT_EQ(controller->state(), State::ready);
+    EXPECT_EQ(controller->user()->username, "alice");
+    EXPECT_EQ(contents(), QStringList{"server 3"});
+    // News of dave meanwhile is not put on alice's record.
+    UserScoreBus::instance().publish("dave", 70);
+    EXPECT_EQ(controller->user()->score, 5);
+    EXPECT_TRUE(seen.isEmpty());
+
+    queueStore.gate.open();
+    ASSERT_TRUE(waitUntil([&] { return running->done; }));
+    EXPECT_EQ(seen, QStringList({"dave|-|dave stored", "dave|dave|server 4"}));
 }
 
 TEST_F(StoryControllerTest, QueuedStoriesMergeNewFirstEditsInPlaceMissingEditsLastOthersNever)
