@@ -176,6 +176,7 @@ TEST_F(StoryListViewTest, DateSearchBringsTheFoundCardToATenth)
     ASSERT_TRUE(
         waitFor([&] { return overlayItem("storySearchByDate") && overlayItem("storySearchByDate")->isVisible(); }));
     waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(harness->grabTo(QStringLiteral("story-list-search-choice")).isEmpty());
     ASSERT_TRUE(harness->clickItem(overlayItem("storySearchByDate")));
     ASSERT_TRUE(
         waitFor([&] { return overlayItem("storyDateConfirm") && overlayItem("storyDateConfirm")->isVisible(); }));
