@@ -733,6 +733,11 @@ TEST_F(StoryControllerTest, ARefreshReadsTheStoredStoriesAgainOnlyAfterSomething
     ASSERT_TRUE(runVoidTask(controller->refreshLocal()));
     EXPECT_EQ(contents(), QStringList({"queued later", "four"}));
 
+    // An upload the queue commits writes the stored story beside its queued row.
+    ASSERT_TRUE(runVoidTask(StoryPendingDao::instance().commitUpload(0, story(5, "alice", "20240501000000", "five"))));
+    ASSERT_TRUE(runVoidTask(controller->refreshLocal()));
+    EXPECT_EQ(contents(), QStringList({"queued later", "five", "four"}));
+
     // Another account's file under the same member name is another list.
     account.setAccount("bob");
     ASSERT_TRUE(runVoidTask(controller->refreshLocal()));
