@@ -403,6 +403,12 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
+        background: Rectangle {
+            implicitWidth: 64
+            implicitHeight: 36
+            radius: AppTheme.buttonRadius
+            color: parent.down ? AppTheme.fieldFill : "transparent"
+        }
     }
     component DialogFilledButton: Button {
         contentItem: Text {
