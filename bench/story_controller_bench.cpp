@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -126,6 +127,26 @@ void BM_LoadReplacingFromTheServer(benchmark::State& state)
     f.serverUp = false;
 }
 BENCHMARK(BM_LoadReplacingFromTheServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The list model alone, the shown list turning from story-time order to the server's id order and back (what each
+// load above does twice).
+void BM_ModelTakesANewOrder(benchmark::State& state)
+{
+    QList<StoryItem> byId;
+    for (int i = 0; i < kStories; ++i)
+        byId << storyNumber(i);
+    QList<StoryItem> byTime = byId;
+    std::stable_sort(byTime.begin(), byTime.end(),
+                     [](const StoryItem& a, const StoryItem& b) { return a.storyTime > b.storyTime; });
+    StoryListModel model;
+    model.setStories(byTime, true, QStringLiteral("h"));
+    bool server = true;
+    for (auto _ : state) {
+        model.setStories(server ? byId : byTime, true, QStringLiteral("h"));
+        server = !server;
+    }
+}
+BENCHMARK(BM_ModelTakesANewOrder)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ReplaceAllStory(benchmark::State& state)
 {

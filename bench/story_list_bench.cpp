@@ -1,7 +1,8 @@
 // The story list page over a timeline of 10,000 stored stories whose photos are in the disk cache: opening it up
-// to the first screen of cards drawn, then scrolling the whole list a screen at a time (the UI thread's time per
-// step: the move, the cards built, the frame drawn) and the memory the full scroll left above the first screen.
-// Real time, offscreen with software rendering.
+// to the first screen of cards drawn, then scrolling the whole list a screen at a time and the memory the full
+// scroll left above the first screen. A step is the move up to the frame the window's own render loop swaps: the
+// cards built, laid out and drawn (offscreen, software rendering, all on the UI thread). It is measured as the UI
+// thread's processor time (what the thread spent) and as real time (that plus waiting for a processor).
 #include "features/main/app_wiring.h"
 #include "features/story/story_controller.h"
 #include "features/story/story_dao.h"
@@ -15,12 +16,15 @@
 #include "support/standin_story_model.h"
 
 #include <QBuffer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +35,18 @@ namespace {
 constexpr int kStories = 10'000;
 constexpr int kDistinctPhotos = 40;
 const QString kUser = QStringLiteral("bench");
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double percentile(const std::vector<double>& sorted, int p)
+{
+    return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * p / 100)];
+}
 
 qint64 residentBytes()
 {
@@ -100,6 +116,8 @@ struct Fixture {
 
 Fixture& fixture()
 {
+    // A requested frame is drawn at once rather than after the platform's idle wait of 5 ms.
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     static auto* f = new Fixture;
     return *f;
 }
@@ -158,8 +176,15 @@ void BM_ScrollTheWholeListAScreenAtATime(benchmark::State& state)
         h->grab();
         const qint64 firstScreen = residentBytes();
         QQuickItem* list = timeline(*h);
-        std::vector<double> steps;
+        std::vector<double> cpu;
+        std::vector<double> wall;
         QElapsedTimer clock;
+        QEventLoop frame;
+        QTimer lost;
+        lost.setSingleShot(true);
+        QObject::connect(&lost, &QTimer::timeout, &frame, &QEventLoop::quit);
+        QObject::connect(h->window(), &QQuickWindow::frameSwapped, &frame, &QEventLoop::quit);
+        int lostFrames = 0;
         for (int guard = 0; guard < 100'000; ++guard) {
             const qreal end =
                 list->property("originY").toReal() + list->property("contentHeight").toReal() - list->height();
@@ -167,19 +192,31 @@ void BM_ScrollTheWholeListAScreenAtATime(benchmark::State& state)
             if (y >= end - 0.5)
                 break;
             clock.start();
+            const double cpuStart = threadCpuMs();
             list->setProperty("contentY", std::min(end, y + list->height()));
-            h->grab(); // polish, build the new cards, draw the frame
-            steps.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            lost.start(5000);
+            frame.exec(); // polish, the new cards built, the frame drawn and swapped
+            if (!lost.isActive())
+                ++lostFrames;
+            lost.stop();
+            cpu.push_back(threadCpuMs() - cpuStart);
+            wall.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         }
         // The photos of the last screen arrive through the cache's worker; then memory is read.
         waitUntil([&] { return photosReady(*h); }, 30'000);
         const qint64 afterScroll = residentBytes();
-        std::sort(steps.begin(), steps.end());
-        state.counters["steps"] = static_cast<double>(steps.size());
-        state.counters["p95_ms"] = steps.empty() ? 0 : steps[steps.size() * 95 / 100];
-        state.counters["worst_ms"] = steps.empty() ? 0 : steps.back();
-        state.counters["median_ms"] = steps.empty() ? 0 : steps[steps.size() / 2];
+        std::sort(cpu.begin(), cpu.end());
+        std::sort(wall.begin(), wall.end());
+        state.counters["steps"] = static_cast<double>(cpu.size());
+        state.counters["cpu_median_ms"] = percentile(cpu, 50);
+        state.counters["cpu_p95_ms"] = percentile(cpu, 95);
+        state.counters["cpu_worst_ms"] = cpu.empty() ? 0 : cpu.back();
+        state.counters["real_median_ms"] = percentile(wall, 50);
+        state.counters["real_p95_ms"] = percentile(wall, 95);
+        state.counters["real_worst_ms"] = wall.empty() ? 0 : wall.back();
         state.counters["mem_above_first_MB"] = static_cast<double>(afterScroll - firstScreen) / (1024.0 * 1024.0);
+        if (lostFrames > 0)
+            state.SkipWithError("a step drew no frame");
         if (list->property("count").toInt() != kStories)
             state.SkipWithError("the list is not complete");
     }

@@ -224,15 +224,16 @@ QCoro::Task<> StoryController::load(QString username)
         return generation == m_generation && AppPrefs::username() == account;
     };
     followAccount();
-    const bool another = username != m_username;
-    m_username = username;
-    m_error.reset();
     bool ok = false;
     try {
         ok = co_await loadLocal(username, generation);
     } catch (const OwnerGone&) {
         co_return;
     }
+    // The name changes only with the data shown for it: until the local read lands the last member's stand.
+    const bool another = username != m_username;
+    m_username = username;
+    m_error.reset();
     if (!ok && another) {
         // Nothing stored of this member: the last member's data must not stand for it while the server answers.
         m_isMine = !username.isEmpty() && username == account;

@@ -35,6 +35,14 @@ public:
     // another file is opened: a list read while it stood still is still the stored one.
     quint64 storyWrites() const { return m_writes; }
 
+private:
+    struct WriteMark;
+
+public:
+    // Held across a write to `story` made outside this DAO on the shared connection (the queue's commit of an
+    // upload), so a list read meanwhile is read again.
+    [[nodiscard]] WriteMark markWrite();
+
     // The file it is open under ("" when closed).
     QString openPath() const { return m_account.openPath(); }
     QCoro::Task<> close();
@@ -59,3 +67,5 @@ private:
     QString m_preparedPath;
     quint64 m_writes = 0;
 };
+
+inline StoryDao::WriteMark StoryDao::markWrite() { return WriteMark(m_writes); }

@@ -101,6 +101,67 @@ void StoryListModel::changeRows(int first, int last)
         emit dataChanged(index(first), index(last));
 }
 
+int StoryListModel::movesNeeded(const QList<RowKey>& keys, qsizetype head, qsizetype newEnd, qsizetype tail,
+                                const QSet<RowKey>& present) const
+{
+    // The walk below moves a kept row whenever it is not the first one not yet placed.
+    const qsizetype oldEnd = m_keys.size() - tail;
+    QSet<RowKey> movedUp;
+    qsizetype next = head;
+    int moves = 0;
+    for (qsizetype i = head; i < newEnd && moves <= kMaxMoves; ++i) {
+        if (!present.contains(keys[i]))
+            continue;
+        while (next < oldEnd && movedUp.contains(m_keys[next]))
+            ++next;
+        if (next < oldEnd && m_keys[next] == keys[i]) {
+            ++next;
+            continue;
+        }
+        movedUp.insert(keys[i]);
+        ++moves;
+    }
+    return moves;
+}
+
+void StoryListModel::reorderKept(const QList<RowKey>& keys, qsizetype head, qsizetype newEnd, qsizetype tail,
+                                 const QSet<RowKey>& present)
+{
+    const qsizetype oldEnd = m_keys.size() - tail;
+    QHash<RowKey, qsizetype> oldRow;
+    oldRow.reserve(oldEnd - head);
+    for (qsizetype i = head; i < oldEnd; ++i)
+        oldRow.insert(m_keys[i], i);
+    // newRow[old row - head] = the row it takes.
+    QList<qsizetype> newRow(oldEnd - head, -1);
+    QList<StoryItem> rows;
+    QList<RowKey> rowKeys;
+    rows.reserve(oldEnd - head);
+    rowKeys.reserve(oldEnd - head);
+    for (qsizetype i = head; i < newEnd; ++i) {
+        if (!present.contains(keys[i]))
+            continue;
+        const qsizetype from = oldRow.value(keys[i]);
+        newRow[from - head] = head + rows.size();
+        rows << std::move(m_rows[from]);
+        rowKeys << keys[i];
+    }
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        const int row = index.row();
+        const bool kept = row >= head && row < oldEnd;
+        after << this->index(kept ? static_cast<int>(newRow[row - head]) : row, index.column());
+    }
+    std::move(rows.begin(), rows.end(), m_rows.begin() + head);
+    std::copy(rowKeys.cbegin(), rowKeys.cend(), m_keys.begin() + head);
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 void StoryListModel::setStories(const QList<StoryItem>& stories, bool isMine, const QString& host)
 {
     const int before = count();
@@ -154,6 +215,10 @@ void StoryListModel::setStories(const QList<StoryItem>& stories, bool isMine, co
     // Every row left is wanted; walk the new list, moving kept rows up and inserting new ones in runs (keys are
     // unique, so an inserted one is never looked for again).
     const QSet<RowKey> present(m_keys.cbegin() + head, m_keys.cend() - tail);
+    // A list in another order (the server's against the stored one) would move thousands of rows one at a time:
+    // past a few moves the kept rows take their new order in one layout change instead.
+    if (movesNeeded(keys, head, newEnd, tail, present) > kMaxMoves)
+        reorderKept(keys, head, newEnd, tail, present);
     int changedFirst = -1;
     const auto flushChanged = [&](int upTo) {
         if (changedFirst >= 0)

@@ -5,13 +5,15 @@
 #include <QAbstractListModel>
 #include <QHashFunctions>
 #include <QList>
+#include <QSet>
 #include <QQmlEngine>
 #include <QString>
 #include <QStringList>
 
 // The shown stories as rows ready for the timeline: item key, display time, content, photo paths and addresses,
 // the pending flag and id, and whether the action row shows. A new list changes the rows in place (removes,
-// inserts, moves, changed rows), never a reset, so a timeline keeps its place.
+// inserts, moves, changed rows; a whole new order as one layout change), never a reset, so a timeline keeps its
+// place.
 class StoryListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -70,7 +72,17 @@ private:
         }
     };
 
+    // More moves than this and the kept rows are reordered by one layout change.
+    static constexpr int kMaxMoves = 16;
+
     void changeRows(int first, int last);
+    // How many single moves would bring the kept rows (present, between head and the tail) into keys' order;
+    // counts no further than kMaxMoves + 1.
+    int movesNeeded(const QList<RowKey>& keys, qsizetype head, qsizetype newEnd, qsizetype tail,
+                    const QSet<RowKey>& present) const;
+    // The kept rows in keys' order by one layout change, persistent indexes following their rows.
+    void reorderKept(const QList<RowKey>& keys, qsizetype head, qsizetype newEnd, qsizetype tail,
+                     const QSet<RowKey>& present);
 
     QList<StoryItem> m_rows;
     QList<RowKey> m_keys;

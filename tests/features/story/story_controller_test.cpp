@@ -82,6 +82,17 @@ json record(const QString& name, qint64 score, const QString& intro = {})
             {"my_goal", "server goal"}};
 }
 
+// The real queue store, whose reads of the queue can be held: a load's local read stays open.
+class HeldReadStore final : public StoryQueueStore {
+public:
+    PauseGate gate;
+    QCoro::Task<QList<StoryPendingItem>> queryAll() override
+    {
+        co_await gate.pass();
+        co_return co_await StoryQueueStore::queryAll();
+    }
+};
+
 struct StoryControllerTest : ::testing::Test {
     AccountFixture account;
     FakeClock clock{1'714'600'000'000};
@@ -90,6 +101,7 @@ struct StoryControllerTest : ::testing::Test {
     ProfileDouble profiles;
     QTemporaryDir support;
     PauseGate uploadGate;
+    HeldReadStore queueStore;
     std::unique_ptr<StoryUploadQueue> queue;
     QStringList fetched;
     bool online = true;
@@ -109,6 +121,7 @@ struct StoryControllerTest : ::testing::Test {
         profiles.records["carol"] = record("carol", 9);
 
         StoryUploadQueueDeps deps;
+        deps.store = &queueStore;
         deps.hasNetwork = [](QString) -> QCoro::Task<bool> { co_return true; };
         deps.upload = keptFake([this](StoryUpload story) -> QCoro::Task<json> {
             co_await uploadGate.pass();
@@ -370,6 +383,40 @@ TEST_F(StoryControllerTest, AnotherMemberWithStoredStoriesShowsThemAtOnceWithout
     ASSERT_TRUE(controller->user().has_value());
     EXPECT_EQ(controller->user()->nickname, "Server bob");
     EXPECT_EQ(controller->info().intro, "bob's intro");
+}
+
+TEST_F(StoryControllerTest, TheNameChangesOnlyWithTheDataShownForItWhenTheLocalReadLands)
+{
+    // The score bus keeps what it heard for the whole program: a member no other test names.
+    profiles.records["dave"] = record("dave", 11);
+    serverStory(3, "alice", "20240301000000");
+    serverStory(4, "dave", "20240401000000");
+    load("alice");
+    storeStory(story(1, "dave", "20240101000000", "dave stored"));
+    ASSERT_EQ(contents(), QStringList{"server 3"});
+    // What the pages see at each change: the name, whose record, the stories.
+    QStringList seen;
+    QObject::connect(controller.get(), &StoryController::changed, controller.get(), [&] {
+        seen << controller->username() + "|" + (controller->user() ? controller->user()->username : "-") + "|" +
+                    contents().join(',');
+    });
+
+    queueStore.gate.close();
+    const auto running = startTask(controller->load("dave"));
+    ASSERT_TRUE(waitUntil([&] { return queueStore.gate.held() == 1; }));
+    // While dave's stored data is still being read, alice's stand as they were, under her name.
+    EXPECT_EQ(controller->username(), "alice");
+    EXPECT_EQ(controller->state(), State::ready);
+    EXPECT_EQ(controller->user()->username, "alice");
+    EXPECT_EQ(contents(), QStringList{"server 3"});
+    // News of dave meanwhile is not put on alice's record.
+    UserScoreBus::instance().publish("dave", 70);
+    EXPECT_EQ(controller->user()->score, 5);
+    EXPECT_TRUE(seen.isEmpty());
+
+    queueStore.gate.open();
+    ASSERT_TRUE(waitUntil([&] { return running->done; }));
+    EXPECT_EQ(seen, QStringList({"dave|-|dave stored", "dave|dave|server 4"}));
 }
 
 TEST_F(StoryControllerTest, QueuedStoriesMergeNewFirstEditsInPlaceMissingEditsLastOthersNever)
@@ -686,6 +733,11 @@ TEST_F(StoryControllerTest, ARefreshReadsTheStoredStoriesAgainOnlyAfterSomething
         runVoidTask(StoryDao::instance().replaceAllStory("alice", {story(4, "alice", "20240401000000", "four")})));
     ASSERT_TRUE(runVoidTask(controller->refreshLocal()));
     EXPECT_EQ(contents(), QStringList({"queued later", "four"}));
+
+    // An upload the queue commits writes the stored story beside its queued row.
+    ASSERT_TRUE(runVoidTask(StoryPendingDao::instance().commitUpload(0, story(5, "alice", "20240501000000", "five"))));
+    ASSERT_TRUE(runVoidTask(controller->refreshLocal()));
+    EXPECT_EQ(contents(), QStringList({"queued later", "five", "four"}));
 
     // Another account's file under the same member name is another list.
     account.setAccount("bob");

@@ -112,6 +112,56 @@ TEST(StoryListModelTest, ANewListChangesRowsInPlaceNeverByAReset)
     EXPECT_EQ(spies.resets.size(), 0);
 }
 
+TEST(StoryListModelTest, AWholeNewOrderIsOneLayoutChangeWithPersistentRowsFollowingTheirStories)
+{
+    StoryListModel model;
+    QList<StoryItem> byTime;
+    for (int id = 1; id <= 200; ++id)
+        byTime << stored(id);
+    model.setStories(byTime, true, "h");
+    Spies spies(model);
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+    const QPersistentModelIndex story5(model.index(4));
+    const QPersistentModelIndex story200(model.index(199));
+
+    // The server's order (reversed here), one story gone, one new, one edited.
+    QList<StoryItem> byId;
+    for (int id = 200; id >= 1; --id) {
+        if (id != 7)
+            byId << stored(id, id == 50 ? "edited" : QString());
+    }
+    byId.insert(10, stored(999));
+    model.setStories(byId, true, "h");
+
+    QStringList expected;
+    for (const StoryItem& s : byId)
+        expected << StoryListModel::itemKey(s);
+    EXPECT_EQ(keys(model), expected);
+    EXPECT_EQ(layouts.size(), 1);
+    EXPECT_EQ(spies.moves.size(), 0);
+    EXPECT_EQ(spies.resets.size(), 0);
+    EXPECT_EQ(spies.removes.size(), 1);
+    EXPECT_EQ(spies.inserts.size(), 1);
+    EXPECT_EQ(model.data(story5, StoryListModel::ItemKeyRole).toString(), "s:5");
+    EXPECT_EQ(model.data(story200, StoryListModel::ItemKeyRole).toString(), "s:200");
+    const int edited = static_cast<int>(expected.indexOf("s:50"));
+    EXPECT_EQ(model.data(model.index(edited), StoryListModel::ContentRole).toString(), "edited");
+    bool editedSignalled = false;
+    for (const QList<QVariant>& change : spies.changes)
+        editedSignalled |= change[0].toModelIndex().row() <= edited && change[1].toModelIndex().row() >= edited;
+    EXPECT_TRUE(editedSignalled);
+
+    // Back to the stored order.
+    spies.clear();
+    model.setStories(byTime, true, "h");
+    EXPECT_EQ(keys(model).first(), "s:1");
+    EXPECT_EQ(model.rowCount(), 200);
+    EXPECT_EQ(layouts.size(), 2);
+    EXPECT_EQ(spies.moves.size(), 0);
+    EXPECT_EQ(model.data(story5, StoryListModel::ItemKeyRole).toString(), "s:5");
+    EXPECT_EQ(story5.row(), 4);
+}
+
 TEST(StoryListModelTest, StoriesStoredTwiceStayRowsOfTheirOwn)
 {
     StoryListModel model;

@@ -176,6 +176,7 @@ TEST_F(StoryListViewTest, DateSearchBringsTheFoundCardToATenth)
     ASSERT_TRUE(
         waitFor([&] { return overlayItem("storySearchByDate") && overlayItem("storySearchByDate")->isVisible(); }));
     waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(harness->grabTo(QStringLiteral("story-list-search-choice")).isEmpty());
     ASSERT_TRUE(harness->clickItem(overlayItem("storySearchByDate")));
     ASSERT_TRUE(
         waitFor([&] { return overlayItem("storyDateConfirm") && overlayItem("storyDateConfirm")->isVisible(); }));
@@ -276,15 +277,26 @@ TEST_F(StoryPhotoViewerViewTest, PagesZoomsByDoubleTapAndPinches)
 
     // Two fingers apart: past 1.01 the zoom is on; back together and lifted: off.
     static QPointingDevice* touch = QTest::createTouchDevice();
+    // The window holds touch moves back until its next frame and hands on only the last, and the pinch measures
+    // its scale from the move it starts on: each move waits for a frame, or under load the pinch would start late,
+    // near the end of the spread.
+    int frames = 0;
+    QObject::connect(w, &QQuickWindow::frameSwapped, w, [&frames] { ++frames; });
+    const auto spread = [&](int d) {
+        QTest::touchEvent(w, touch).move(0, QPoint(220, 380 - d)).move(1, QPoint(220, 430 + d));
+        w->update();
+        const int before = frames;
+        ASSERT_TRUE(waitUntil([&] { return frames > before; }, 5000));
+    };
     // Apart across the pager's direction, so the pager does not take it for a swipe.
     QTest::touchEvent(w, touch).press(0, QPoint(220, 380)).press(1, QPoint(220, 430));
     for (int d = 10; d <= 100; d += 10)
-        QTest::touchEvent(w, touch).move(0, QPoint(220, 380 - d)).move(1, QPoint(220, 430 + d));
+        spread(d);
     harness->settle();
     EXPECT_TRUE(s->zoomed());
     EXPECT_GT(s->scale(), 1.5);
     for (int d = 90; d >= 0; d -= 10)
-        QTest::touchEvent(w, touch).move(0, QPoint(220, 380 - d)).move(1, QPoint(220, 430 + d));
+        spread(d);
     QTest::touchEvent(w, touch).release(0, QPoint(220, 380)).release(1, QPoint(220, 430));
     harness->settle();
     EXPECT_FALSE(s->zoomed());

@@ -393,15 +393,65 @@ Rectangle {
         }
     }
 
-    Dialog {
+    // The dialog buttons as the app's dialogs draw them: a text button and a filled one.
+    component DialogTextButton: Button {
+        flat: true
+        contentItem: Text {
+            text: parent.text
+            color: AppTheme.textButton
+            font.pixelSize: AppTheme.textButtonSize
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            implicitWidth: 64
+            implicitHeight: 36
+            radius: AppTheme.buttonRadius
+            color: parent.down ? AppTheme.fieldFill : "transparent"
+        }
+    }
+    component DialogFilledButton: Button {
+        contentItem: Text {
+            text: parent.text
+            color: AppTheme.filledButtonText
+            font.pixelSize: AppTheme.filledButtonTextSize
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            implicitWidth: 72
+            implicitHeight: 36
+            radius: AppTheme.buttonRadius
+            color: AppTheme.filledButton
+        }
+    }
+    component ChoiceRow: ItemDelegate {
+        width: parent ? parent.width : 0
+        height: 44
+        leftPadding: 4
+        contentItem: Text {
+            text: parent.text
+            color: AppTheme.dialogContentColor
+            font.pixelSize: AppTheme.dialogContentSize
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            radius: 4
+            color: parent.down ? AppTheme.fieldFill : "transparent"
+        }
+    }
+
+    Popup {
         id: deleteDialog
         objectName: "storyDeleteDialog"
         property int row: -1
         property bool answered: false
         modal: true
+        dim: true
         parent: Overlay.overlay
         anchors.centerIn: Overlay.overlay
         width: Math.min(page.width - 48, 360)
+        padding: 20
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onAboutToShow: answered = false
         onClosed: {
@@ -409,25 +459,34 @@ Rectangle {
                 listState.deleteAt(row)
             row = -1
         }
-        Label {
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: AppStrings.confirmDeleteStory
+        background: Rectangle {
+            color: AppTheme.dialogBackground
+            radius: 8
         }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "storyDeleteCancel"
-                text: AppStrings.cancel
-                flat: true
-                onClicked: deleteDialog.close()
+        contentItem: Column {
+            spacing: 18
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: AppStrings.confirmDeleteStory
+                color: AppTheme.dialogContentColor
+                font.pixelSize: AppTheme.dialogContentSize
             }
-            Button {
-                objectName: "storyDeleteConfirm"
-                text: AppStrings.confirm
-                highlighted: true
-                onClicked: {
-                    deleteDialog.answered = true
-                    deleteDialog.close()
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                DialogTextButton {
+                    objectName: "storyDeleteCancel"
+                    text: AppStrings.cancel
+                    onClicked: deleteDialog.close()
+                }
+                DialogFilledButton {
+                    objectName: "storyDeleteConfirm"
+                    text: AppStrings.confirm
+                    onClicked: {
+                        deleteDialog.answered = true
+                        deleteDialog.close()
+                    }
                 }
             }
         }
@@ -441,7 +500,7 @@ Rectangle {
         parent: Overlay.overlay
         anchors.centerIn: Overlay.overlay
         width: Math.min(page.width - 48, 320)
-        padding: 16
+        padding: 20
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         background: Rectangle {
             color: AppTheme.dialogBackground
@@ -456,18 +515,16 @@ Rectangle {
                 font.weight: AppTheme.dialogTitleWeight
                 bottomPadding: 8
             }
-            ItemDelegate {
+            ChoiceRow {
                 objectName: "storySearchByDate"
-                width: parent.width
                 text: AppStrings.searchByDate
                 onClicked: {
                     searchChoice.close()
                     dateSheet.open()
                 }
             }
-            ItemDelegate {
+            ChoiceRow {
                 objectName: "storySearchByContent"
-                width: parent.width
                 text: AppStrings.searchByContent
                 onClicked: {
                     searchChoice.close()
