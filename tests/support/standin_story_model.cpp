@@ -175,6 +175,7 @@ StandinReply StandinStoryModel::storePhotoUpload(const StandinRequest& request)
         reply = StandinReply::held(reply.body, 0);
         reply.contentType = contentType;
     }
+    reply.delayMs = answerDelayMs;
     return reply;
 }
 

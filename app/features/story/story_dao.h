@@ -39,9 +39,6 @@ public:
     QString openPath() const { return m_account.openPath(); }
     QCoro::Task<> close();
 
-private:
-    StoryDao();
-
     // Moves the count as a write starts and again as it ends, thrown or not.
     struct WriteMark {
         explicit WriteMark(quint64& writes)
@@ -54,6 +51,12 @@ private:
         WriteMark& operator=(const WriteMark&) = delete;
         quint64& m_writes;
     };
+    // Held across a write of the stored stories made through database() elsewhere (the queue's commit of an
+    // uploaded story), so a list read before it is not taken for the stored one.
+    [[nodiscard]] WriteMark markWrite() { return WriteMark(m_writes); }
+
+private:
+    StoryDao();
 
     AccountDatabase m_account;
     QString m_preparedPath;

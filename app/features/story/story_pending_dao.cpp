@@ -82,5 +82,6 @@ QCoro::Task<> StoryPendingDao::commitUpload(qint64 pendingRowId, StoryItem store
             co_await tx.execute(QStringLiteral("DELETE FROM story_pending WHERE id = ?"), byRow);
         }
     };
+    const StoryDao::WriteMark mark = StoryDao::instance().markWrite();
     co_await db.transaction(std::move(body));
 }
