@@ -1,6 +1,7 @@
 // The story time sheet in its wheel form (a year wheel of 10,001 entries) in an offscreen window, software
-// rendered: opening it until its first frame is drawn, and turning the year wheel by hand frame by frame (each frame
-// moved 24 px, almost two years per frame through 600 frames), with the longest frame.
+// rendered: opening it until its first frame is drawn, and turning the year wheel by hand frame by frame through 600
+// frames (24 px a frame, a slow turn, and 72 px, almost two years a frame, a fast one), with the longest frame, the
+// 99th percentile and the frames over 16 ms.
 #include "support/bench_account.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -96,7 +98,7 @@ void BM_YearWheelTurnedFrameByFrame(benchmark::State& state)
     QMetaObject::invokeMethod(scene.window.get(), "openSheet");
     scene.frame();
     QQuickItem* wheel = scene.yearWheel();
-    // The list view inside the Tumbler's view.
+    // The wheel's list view.
     QQuickItem* view = nullptr;
     for (QQuickItem* child : wheel ? wheel->findChildren<QQuickItem*>() : QList<QQuickItem*>()) {
         if (QByteArray(child->metaObject()->className()).startsWith("QQuickListView")) {
@@ -109,9 +111,8 @@ void BM_YearWheelTurnedFrameByFrame(benchmark::State& state)
         return;
     }
     constexpr int kFrames = 600;
-    double worstMs = 0;
-    double totalMs = 0;
-    int frames = 0;
+    const qreal step = qreal(state.range(0));
+    std::vector<double> frames;
     int turned = 0;
     for (auto _ : state) {
         const qreal start = view->property("contentY").toReal();
@@ -119,23 +120,27 @@ void BM_YearWheelTurnedFrameByFrame(benchmark::State& state)
         for (int i = 1; i <= kFrames; ++i) {
             QElapsedTimer timer;
             timer.start();
-            view->setProperty("contentY", start + 24.0 * i);
+            view->setProperty("contentY", start + step * i);
             scene.frame();
-            const double ms = double(timer.nsecsElapsed()) / 1e6;
-            worstMs = std::max(worstMs, ms);
-            totalMs += ms;
-            ++frames;
+            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
         turned = std::abs(wheel->property("currentIndex").toInt() - firstIndex);
         view->setProperty("contentY", start);
         scene.frame();
     }
-    if (turned < kFrames / 2)
+    if (turned < kFrames * step / 40 / 2)
         state.SkipWithError("the year wheel did not turn");
+    double total = 0;
+    for (const double ms : frames)
+        total += ms;
+    const auto over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16.0; });
+    std::sort(frames.begin(), frames.end());
     state.counters["years_turned"] = turned;
-    state.counters["worst_frame_ms"] = worstMs;
-    state.counters["mean_frame_ms"] = totalMs / std::max(1, frames);
+    state.counters["worst_frame_ms"] = frames.empty() ? 0 : frames.back();
+    state.counters["p99_frame_ms"] = frames.empty() ? 0 : frames[frames.size() * 99 / 100];
+    state.counters["mean_frame_ms"] = total / double(std::max<size_t>(1, frames.size()));
+    state.counters["frames_over_16ms"] = double(over);
 }
-BENCHMARK(BM_YearWheelTurnedFrameByFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_YearWheelTurnedFrameByFrame)->Arg(24)->Arg(72)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -68,7 +70,12 @@ QString StandinStoryModel::avatarOf(const QString& username) const
 QByteArray StandinStoryModel::listAnswer(const QString& username) const
 {
     QStringList ids, contents, photos, times, created, edited;
-    for (const Story& s : stories(username)) {
+    // Newest first, as the server answers: the story time read as a decimal number ("-" is minus).
+    QList<Story> list = stories(username);
+    std::stable_sort(list.begin(), list.end(), [](const Story& a, const Story& b) {
+        return a.storyTime.toLongLong() > b.storyTime.toLongLong();
+    });
+    for (const Story& s : std::as_const(list)) {
         ids << QString::number(s.storyId);
         contents << s.content;
         photos << s.photos;
@@ -175,6 +182,7 @@ StandinReply StandinStoryModel::storePhotoUpload(const StandinRequest& request)
         reply = StandinReply::held(reply.body, 0);
         reply.contentType = contentType;
     }
+    reply.delayMs = answerDelayMs;
     return reply;
 }
 

@@ -54,6 +54,8 @@ public:
     // When set, a story upload's normal answer goes out held (its head only, the body through the server's
     // sendMore): the story is stored, the client still waits.
     bool holdAnswers = false;
+    // Real milliseconds a story upload's answer waits (the walk-through watches a queued story); keep small in tests.
+    int answerDelayMs = 0;
 
     // The list answer as the server forms it ({"result":"no"} for a member without stories).
     QByteArray listAnswer(const QString& username) const;

@@ -3,7 +3,8 @@
 //   chat_walkthrough server --dir D [--hold-second-story-upload]
 //       Prosody and the stand-in community server on a loopback address of their own, accounts alice and bob.
 //       Writes D/client.env (the settings the client is started with) and runs until its input closes. With
-//       --hold-second-story-upload the second story upload is stored and never answered.
+//       --hold-second-story-upload the second story upload is stored and never answered; with
+//       --slow-story-uploads every story upload is answered 8 seconds after it is stored.
 //       --host H: on that loopback address (a server started again after a stop), with a fresh state.
 //       The input lines "prosody stop" and "prosody start" stop and restart Prosody; "web stop" and "web start"
 //       close the HTTP ports (connections refused) and open them again on the same address. What Prosody routes is
@@ -169,7 +170,7 @@ void mergeById(nlohmann::ordered_json& list, const nlohmann::ordered_json& more)
     }
 }
 
-int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sameHost)
+int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sameHost, bool slowStoryUploads)
 {
     if (!ProsodyServer::isInstalled()) {
         say(QStringLiteral("prosody is not installed"));
@@ -203,6 +204,7 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
     // The members' story notes, photos and avatars; alice starts with one story whose photo is on the server.
     StandinStoryModel stories(web);
     seedStoryWalkthrough(stories, QStringLiteral("alice"));
+    stories.answerDelayMs = slowStoryUploads ? 8000 : 0;
     // The pictures the bubble walk-through's messages name.
     const auto jpeg = [](int w, int h, QColor colour) {
         QImage image(w, h, QImage::Format_RGB32);
@@ -648,13 +650,14 @@ int main(int argc, char** argv)
          {QStringLiteral("report"), QStringLiteral("report the peer"), QStringLiteral("reason")},
          {QStringLiteral("block"), QStringLiteral("block the peer")},
          {QStringLiteral("hold-second-story-upload"), QStringLiteral("never answer the second story")},
+         {QStringLiteral("slow-story-uploads"), QStringLiteral("answer story uploads after 8 seconds")},
          {QStringLiteral("host"), QStringLiteral("the server's loopback address (a restart)"),
           QStringLiteral("host")}});
     args.process(app);
     const QString role = args.positionalArguments().value(0);
     if (role == u"server")
         return runServer(args.value(QStringLiteral("dir")), args.isSet(QStringLiteral("hold-second-story-upload")),
-                         args.value(QStringLiteral("host")));
+                         args.value(QStringLiteral("host")), args.isSet(QStringLiteral("slow-story-uploads")));
     if (role == u"member")
         return runMember(args);
     args.showHelp(2);

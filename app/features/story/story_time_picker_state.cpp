@@ -165,17 +165,7 @@ QString StoryTimePickerState::formatResult(const Parts& p)
            u':' + p2s(p.second);
 }
 
-QStringList StoryTimePickerState::yearLabels()
-{
-    static const QStringList list = [] {
-        QStringList years;
-        years.reserve(kMaxYear - kMinYear + 1);
-        for (int y = kMinYear; y <= kMaxYear; ++y)
-            years << yearStr(y);
-        return years;
-    }();
-    return list;
-}
+QString StoryTimePickerState::partLabel(int part) const { return p2s(part); }
 
 QStringList StoryTimePickerState::monthLabels()
 {

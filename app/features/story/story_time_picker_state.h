@@ -28,7 +28,6 @@ class StoryTimePickerState : public QObject {
     Q_PROPERTY(QStringList days READ days NOTIFY daysChanged)
     // What the desktop year field starts with.
     Q_PROPERTY(QString startYearText READ startYearText NOTIFY changed)
-    Q_PROPERTY(QStringList yearLabels READ yearLabels CONSTANT)
     Q_PROPERTY(QStringList monthLabels READ monthLabels CONSTANT)
     Q_PROPERTY(QStringList hourLabels READ hourLabels CONSTANT)
     Q_PROPERTY(QStringList minuteLabels READ minuteLabels CONSTANT)
@@ -70,7 +69,6 @@ public:
     QStringList days() const { return m_days; }
     QString startYearText() const { return yearStr(m_startYear); }
     QString yearText() const { return m_yearText; }
-    static QStringList yearLabels();
     static QStringList monthLabels();
     static QStringList hourLabels();
     static QStringList minuteLabels();
@@ -86,6 +84,10 @@ public:
     static std::optional<int> typedYear(const QString& text);
     static DialogOutcome dialogYear(const QString& text);
     static QString formatResult(const Parts& parts);
+
+    // The wheels' item texts: the year's, and every other part's two digits.
+    Q_INVOKABLE QString yearLabel(int year) const { return yearStr(year); }
+    Q_INVOKABLE QString partLabel(int part) const;
 
     // Wheel positions, dropdown choices (the label's index) and the desktop year field.
     Q_INVOKABLE void setYearIndex(int index);

@@ -786,3 +786,21 @@ TEST_F(StoryControllerTest, ThePrefetchStoresWhatItCanAndEndsPastMissingAndStall
     EXPECT_TRUE(cachedFileOf(urls[0]).isEmpty());
     EXPECT_TRUE(cachedFileOf(urls[2]).isEmpty());
 }
+
+TEST_F(StoryControllerTest, AnEditTheQueueUploadedIsShownOnTheNextRefresh)
+{
+    storeStory(story(4, "alice", "20240401000000", "four"));
+    profiles.profileReply = [](const QString&) { return std::optional(StandinReply::withStatus(500)); };
+    load("alice");
+    const StoryPendingItem edit = queued("alice-5", 4, "four, edited");
+    ASSERT_TRUE(runVoidTask(controller->refreshLocal()));
+    EXPECT_EQ(contents(), QStringList{"four, edited"});
+
+    // The queue's commit of the uploaded edit replaces the stored story and drops the queued row.
+    ASSERT_TRUE(runVoidTask(
+        StoryPendingDao::instance().commitUpload(edit.id, story(4, "alice", "20240402000000", "four, edited"))));
+    ASSERT_TRUE(runVoidTask(controller->refreshLocal()));
+    EXPECT_EQ(contents(), QStringList{"four, edited"});
+    EXPECT_EQ(controller->stories()[0].storyTime, "20240402000000");
+    EXPECT_FALSE(controller->stories()[0].isPending);
+}

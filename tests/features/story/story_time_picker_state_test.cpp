@@ -63,11 +63,10 @@ TEST(StoryTimePickerStateTest, YearLabelsAndDaysOfAMonth)
     for (const auto& c : cases)
         EXPECT_EQ(StoryTimePickerState::daysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
 
-    const QStringList years = StoryTimePickerState::yearLabels();
-    ASSERT_EQ(years.size(), 10001);
-    EXPECT_EQ(years.first(), "-5000");
-    EXPECT_EQ(years.at(5000), "0000");
-    EXPECT_EQ(years.last(), "5000");
+    const StoryTimePickerState state;
+    EXPECT_EQ(state.yearLabel(-44), "-0044");
+    EXPECT_EQ(state.partLabel(7), "07");
+    EXPECT_EQ(state.partLabel(59), "59");
 }
 
 TEST(StoryTimePickerStateTest, DesktopYearFieldRules)

@@ -23,8 +23,6 @@ Popup {
         initial: sheet.initial
         desktopForm: sheet.desktopForm
         onToastRequested: message => AppToast.show(sheet.contentItem, message)
-        onChanged: sheet.showParts()
-        onDaysChanged: Qt.callLater(sheet.showParts)
     }
 
     modal: true
@@ -39,7 +37,6 @@ Popup {
     background: Item {}
 
     onAboutToShow: chosen = null
-    onOpened: showParts()
     onClosed: finished(chosen)
 
     function confirm() {
@@ -47,20 +44,6 @@ Popup {
         if (answer !== "") {
             chosen = answer
             close()
-        }
-    }
-
-    // Wheels and dropdowns stand on the state's parts.
-    function showParts() {
-        if (!wheels.item)
-            return
-        const w = wheels.item
-        const at = [[w.yearWheel, pickerState.yearIndex], [w.monthWheel, pickerState.month - 1],
-                    [w.dayWheel, pickerState.day - 1], [w.hourWheel, pickerState.hour],
-                    [w.minuteWheel, pickerState.minute], [w.secondWheel, pickerState.second]]
-        for (const [wheel, index] of at) {
-            if (!wheel.moving && wheel.currentIndex !== index)
-                wheel.show(index)
         }
     }
 
@@ -137,7 +120,6 @@ Popup {
                 width: parent.width
                 height: active ? 208 : 0
                 sourceComponent: wheelFormComponent
-                onLoaded: sheet.showParts()
             }
         }
     }
@@ -275,74 +257,82 @@ Popup {
         }
     }
 
+    component PartWheel: StoryWheel {
+        height: parent.height
+        drum: true
+        pixelSize: 14
+        selectedPixelSize: 16
+        formatter: part => pickerState.partLabel(part)
+    }
+
     Component {
         id: wheelFormComponent
         Item {
-            readonly property alias yearWheel: yearWheel
-            readonly property alias monthWheel: monthWheel
-            readonly property alias dayWheel: dayWheel
-            readonly property alias hourWheel: hourWheel
-            readonly property alias minuteWheel: minuteWheel
-            readonly property alias secondWheel: secondWheel
             Row {
                 id: wheelRow
                 width: parent.width
                 height: 200
                 readonly property real part: (width - 28 - 16 - 8 - 12 - 12) / 65
-                StoryTimeWheel {
+                PartWheel {
                     id: yearWheel
                     objectName: "storyTimeYearWheel"
                     width: wheelRow.part * 15
-                    height: parent.height
-                    model: pickerState.yearLabels
-                    onSettled: index => pickerState.setYearIndex(index)
+                    from: -5000
+                    to: 5000
+                    value: pickerState.year
+                    formatter: year => pickerState.yearLabel(year)
+                    onSettled: year => pickerState.setYearIndex(year - from)
                     onLongPressed: yearDialog.open()
                 }
                 Separator { text: "   -"; width: 28; height: parent.height }
-                StoryTimeWheel {
+                PartWheel {
                     id: monthWheel
                     objectName: "storyTimeMonthWheel"
                     width: wheelRow.part * 10
-                    height: parent.height
-                    model: pickerState.monthLabels
-                    onSettled: index => pickerState.setMonthIndex(index)
+                    from: 1
+                    to: 12
+                    value: pickerState.month
+                    onSettled: month => pickerState.setMonthIndex(month - 1)
                 }
                 Separator { text: " -"; width: 16; height: parent.height }
-                StoryTimeWheel {
+                PartWheel {
                     id: dayWheel
                     objectName: "storyTimeDayWheel"
                     width: wheelRow.part * 10
-                    height: parent.height
-                    model: pickerState.days
-                    onSettled: index => pickerState.setDayIndex(index)
-                    onCountChanged: Qt.callLater(sheet.showParts)
+                    from: 1
+                    to: pickerState.days.length
+                    value: pickerState.day
+                    onSettled: day => pickerState.setDayIndex(day - 1)
                 }
                 Separator { text: ""; width: 8; height: parent.height }
-                StoryTimeWheel {
+                PartWheel {
                     id: hourWheel
                     objectName: "storyTimeHourWheel"
                     width: wheelRow.part * 10
-                    height: parent.height
-                    model: pickerState.hourLabels
-                    onSettled: index => pickerState.setHour(index)
+                    from: 0
+                    to: 23
+                    value: pickerState.hour
+                    onSettled: hour => pickerState.setHour(hour)
                 }
                 Separator { text: ":"; width: 12; height: parent.height }
-                StoryTimeWheel {
+                PartWheel {
                     id: minuteWheel
                     objectName: "storyTimeMinuteWheel"
                     width: wheelRow.part * 10
-                    height: parent.height
-                    model: pickerState.minuteLabels
-                    onSettled: index => pickerState.setMinute(index)
+                    from: 0
+                    to: 59
+                    value: pickerState.minute
+                    onSettled: minute => pickerState.setMinute(minute)
                 }
                 Separator { text: ":"; width: 12; height: parent.height }
-                StoryTimeWheel {
+                PartWheel {
                     id: secondWheel
                     objectName: "storyTimeSecondWheel"
                     width: wheelRow.part * 10
-                    height: parent.height
-                    model: pickerState.minuteLabels
-                    onSettled: index => pickerState.setSecond(index)
+                    from: 0
+                    to: 59
+                    value: pickerState.second
+                    onSettled: second => pickerState.setSecond(second)
                 }
             }
         }
