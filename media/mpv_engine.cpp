@@ -78,6 +78,14 @@ MpvOptions MpvEngine::playerOptions(const QString& source, bool loop, double vol
         {"terminal", "no"},
         {"input-default-bindings", "no"},
         {"keep-open", "yes"},
+        // libavcodec's own choice is a decoding thread per processor and one more, up to 16, each holding frames
+        // of its own (about 40 MB a player on 15 processors); four decode a 1080p clip in real time many times
+        // over, and a first frame waits for fewer of them.
+        {"vd-lavc-threads", "4"},
+        // libmpv's built-in statistics and console scripts answer keys this app never passes on; each is a Lua
+        // state on a thread of its own.
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
         {"volume", QByteArray::number(std::clamp(volume, 0.0, 1.0) * 100.0)},
     };
     if (loop)

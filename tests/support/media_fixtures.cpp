@@ -12,7 +12,10 @@ namespace MediaFixtures {
 
 bool ffmpegInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty(); }
 
-QString makeClip(const QString& folder, const QString& name, double seconds, int width, int height, bool streamable)
+namespace {
+
+// An H.264 clip of a lavfi source.
+QString encode(const QString& folder, const QString& name, const QString& source, bool streamable)
 {
     const QString path = QDir(folder).filePath(name);
     QStringList args = {QStringLiteral("-v"),
@@ -21,7 +24,7 @@ QString makeClip(const QString& folder, const QString& name, double seconds, int
                         QStringLiteral("-f"),
                         QStringLiteral("lavfi"),
                         QStringLiteral("-i"),
-                        QStringLiteral("testsrc=duration=%1:size=%2x%3:rate=10").arg(seconds).arg(width).arg(height),
+                        source,
                         QStringLiteral("-pix_fmt"),
                         QStringLiteral("yuv420p")};
     if (streamable)
@@ -32,6 +35,24 @@ QString makeClip(const QString& folder, const QString& name, double seconds, int
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0 || !QFileInfo(path).isFile())
         return {};
     return path;
+}
+
+} // namespace
+
+QString makeClip(const QString& folder, const QString& name, double seconds, int width, int height, bool streamable)
+{
+    return encode(folder, name,
+                  QStringLiteral("testsrc=duration=%1:size=%2x%3:rate=10").arg(seconds).arg(width).arg(height),
+                  streamable);
+}
+
+QString makeSolidClip(const QString& folder, const QString& name, double seconds, int width, int height,
+                      const QString& colour)
+{
+    return encode(
+        folder, name,
+        QStringLiteral("color=c=%1:duration=%2:size=%3x%4:rate=10").arg(colour).arg(seconds).arg(width).arg(height),
+        true);
 }
 
 QString makeAudioOnly(const QString& folder, const QString& name, double seconds)

@@ -12,6 +12,10 @@ bool ffmpegInstalled();
 QString makeClip(const QString& folder, const QString& name, double seconds, int width, int height,
                  bool streamable = false);
 
+// An H.264 clip of one colour all over (an ffmpeg colour name or "0xRRGGBB"), index first; empty when ffmpeg failed.
+QString makeSolidClip(const QString& folder, const QString& name, double seconds, int width, int height,
+                      const QString& colour);
+
 // An AAC clip of a tone, without a picture; empty when ffmpeg failed.
 QString makeAudioOnly(const QString& folder, const QString& name, double seconds);
 

@@ -54,8 +54,11 @@ public:
         m_pixels = pixels;
         QSGTexture* texture = nullptr;
         if (m_api == VideoFrameRenderer::Api::OpenGL) {
+            // libmpv draws with the OpenGL state it finds and expects the defaults. The scene graph leaves its
+            // last draw's behind: a grey text's blending by a constant colour dimmed the frame to that grey. And
+            // libmpv leaves its own behind, where the scene graph expects its own.
+            QQuickOpenGLUtils::resetOpenGLState();
             const unsigned int id = m_renderer->renderOpenGL(pixels);
-            // libmpv leaves its own OpenGL state behind; the scene graph expects its own.
             QQuickOpenGLUtils::resetOpenGLState();
             if (id != 0)
                 texture = QNativeInterface::QSGOpenGLTexture::fromNative(id, window, pixels);

@@ -300,6 +300,7 @@ TEST_F(VideoEngineTest, VolumeLoopAndTrailLinesReachLibmpv)
     EXPECT_EQ(engine->playerProperty(QStringLiteral("loop-file")), QStringLiteral("inf"));
     EXPECT_EQ(engine->playerProperty(QStringLiteral("loop-playlist")), QStringLiteral("no"));
     EXPECT_EQ(engine->playerProperty(QStringLiteral("cache-on-disk")), QStringLiteral("no"));
+    EXPECT_EQ(engine->playerProperty(QStringLiteral("vd-lavc-threads")).toInt(), 4);
     const struct {
         double set;
         double libmpv;
