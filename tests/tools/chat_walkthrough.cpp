@@ -398,6 +398,10 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
                 if (a->user == std::string_view("alice")) {
                     member["see_user"] = "bob,carol,dave";
                     member["see_room"] = "walkers_group";
+                    // She sends videos and lectures and saves media.
+                    member["send_video"] = 1;
+                    member["send_lecture"] = 1;
+                    member["can_save"] = 1;
                 }
                 // What the member saved comes back on the next fetch, as the server keeps it.
                 for (const auto& [key, value] : profiles[a->user].items())

@@ -354,13 +354,14 @@ TEST(ChatPageViewTest, ThePictureSaveDialogCancelsReportsThroughTheReasonsAndSav
     ASSERT_NE(view.load(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return view.item("bubble_1") != nullptr; }));
     view.harness.settle();
+    // A real press held on the picture, whose tap handler takes the press from the bubble.
     const auto longPress = [&] {
-        QQuickItem* bubble = view.item("bubble_1");
-        const QPointF corner = bubble->mapToScene(QPointF(0, 0));
-        EXPECT_TRUE(QMetaObject::invokeMethod(bubble, "longPressed", Q_ARG(QString, "1"), Q_ARG(qreal, corner.x()),
-                                              Q_ARG(qreal, corner.y()), Q_ARG(qreal, bubble->width()),
-                                              Q_ARG(qreal, bubble->height())));
-        EXPECT_TRUE(waitUntil([&] { return view.shown("saveMedia_save"); }));
+        QQuickItem* picture = view.item("contentPicture_1");
+        ASSERT_TRUE(picture);
+        const QPoint at = picture->mapToScene(QPointF(picture->width() / 2, picture->height() / 2)).toPoint();
+        QTest::mousePress(view.harness.window(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(waitUntil([&] { return view.shown("saveMedia_save"); }, 5000));
+        QTest::mouseRelease(view.harness.window(), Qt::LeftButton, {}, at);
         view.harness.settle();
     };
     const QStringList nothing;
