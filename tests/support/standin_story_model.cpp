@@ -120,6 +120,11 @@ StandinReply StandinStoryModel::upload(const StandinRequest& request)
         return storePhotoUpload(request);
     if (type == QLatin1String("head"))
         return storeAvatar(request);
+    // Other uploads (chat media) are the test's to answer.
+    if (uploadReply) {
+        if (std::optional<StandinReply> reply = uploadReply(request))
+            return *reply;
+    }
     return StandinReply::withStatus(404);
 }
 

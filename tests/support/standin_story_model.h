@@ -48,7 +48,8 @@ public:
     QString avatarOf(const QString& username) const;
 
     // The answer of a story or avatar upload once it is stored; none gives the normal answer. Lets a test stall,
-    // drop or refuse an upload the server has taken.
+    // drop or refuse an upload the server has taken. Uploads of other types (chat media) are answered by it alone
+    // (none: 404).
     std::function<std::optional<StandinReply>(const StandinRequest&)> uploadReply;
 
     // When set, a story upload's normal answer goes out held (its head only, the body through the server's

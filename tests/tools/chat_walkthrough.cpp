@@ -223,9 +223,39 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
     // Every story upload is printed; with --hold-second-story-upload the second one is taken and never answered,
     // as a stalled server would (the story walk-through kills the client meanwhile).
     int storyUploads = 0;
-    stories.uploadReply = [&stories, &storyUploads,
-                           holdSecondStoryUpload](const StandinRequest& r) -> std::optional<StandinReply> {
+    // Chat pictures and videos are kept for the run under "/images/chat/" and "/video/chat/" (ranges answered).
+    int chatUploads = 0;
+    const auto chatUpload = [&web, &chatUploads](const StandinRequest& r) -> StandinReply {
+        const QString type = QString::fromUtf8(r.part(QStringLiteral("type"))->data);
+        const QString n = QString::number(++chatUploads);
+        nlohmann::ordered_json answer = {{"result", true}};
+        for (const StandinRequest::Part& part : r.parts) {
+            if (part.filename.isEmpty())
+                continue;
+            const QString suffix = part.filename.section(u'.', -1);
+            if (suffix == u"mp4") {
+                const QString path = QStringLiteral("/video/chat/%1.mp4").arg(n);
+                web.on(path, [bytes = part.data](const StandinRequest& q) {
+                    return StandinReply::ranged(q, bytes, "video/mp4");
+                });
+                answer["video_path"] = path.toStdString();
+            } else {
+                const QString path = QStringLiteral("chat/%1.%2").arg(n, suffix);
+                web.onStatic(path, part.data, part.contentType.toUtf8());
+                answer[type == u"video" ? "img_path" : "content"] =
+                    (type == u"video" ? QStringLiteral("/images/") + path : path).toStdString();
+            }
+            say(QStringLiteral("[chat] %1 upload \"%2\", %3 bytes").arg(type, part.filename).arg(part.data.size()));
+        }
+        if (const StandinRequest::Part* duration = r.part(QStringLiteral("duration")))
+            answer["duration"] = duration->data.toStdString();
+        return jsonReply(answer);
+    };
+    stories.uploadReply = [&stories, &storyUploads, holdSecondStoryUpload,
+                           chatUpload](const StandinRequest& r) -> std::optional<StandinReply> {
         const StandinRequest::Part* type = r.part(QStringLiteral("type"));
+        if (type && (type->data == "img" || type->data == "video" || type->data == "voice"))
+            return chatUpload(r);
         if (type && type->data == "head") {
             // An avatar: a member's or a room's picture (the room's name as "username").
             const StandinRequest::Part* who = r.part(QStringLiteral("username"));
@@ -309,6 +339,20 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
                                   const StandinRequest&) { return StandinReply::bytes(bytes, "image/jpeg"); });
         }
     }
+    // The library lectures' clips and pictures (those on the stand-in), for a lecture sent from the library.
+    for (const StandinVideoLibrary::Lecture& l : videos.lectures) {
+        if (!l.videoPath.startsWith(u"/images/lecture/"))
+            continue;
+        QFile file(
+            MediaFixtures::makeClip(clips, QStringLiteral("lecture-%1.mp4").arg(l.videoId), 8.0, 480, 270, true));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        web.on(l.videoPath, [bytes = file.readAll()](const StandinRequest& r) {
+            return StandinReply::ranged(r, bytes, "video/mp4");
+        });
+        if (l.imgPath.startsWith(u"/images/"))
+            web.onStatic(l.imgPath.mid(8), jpeg(480, 270, QColor(0x7E, 0x57, 0xC2)), "image/jpeg");
+    }
     // The ebook library; alice may read books.
     StandinEbookLibrary ebooks(web);
     seedEbookWalkthrough(web, ebooks);
@@ -357,6 +401,10 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
                 if (a->user == std::string_view("alice")) {
                     member["see_user"] = "bob,carol,dave";
                     member["see_room"] = "walkers_group";
+                    // She sends videos and lectures and saves media.
+                    member["send_video"] = 1;
+                    member["send_lecture"] = 1;
+                    member["can_save"] = 1;
                 }
                 // What the member saved comes back on the next fetch, as the server keeps it.
                 for (const auto& [key, value] : profiles[a->user].items())

@@ -209,6 +209,7 @@ public:
     static QString lectureTitleHint();
     static QString lectureTitleInvalid();
     static QString lectureUntitled();
+    static QString videoTooLong();
     static QString lectureVideoSelected();
     static QString more();
     static QString msgFile();

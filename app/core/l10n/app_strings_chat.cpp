@@ -117,6 +117,12 @@ QString AppStrings::lectureTitleInvalid()
     return en() ? QStringLiteral("The title may not contain ∯ or ≫") : QStringLiteral("标题不能包含 ∯ 或 ≫");
 }
 
+QString AppStrings::videoTooLong()
+{
+    return en() ? QStringLiteral("The video may be at most 30 minutes long")
+                : QStringLiteral("视频时长不能超过 30 分钟");
+}
+
 QString AppStrings::lectureUntitled() { return en() ? QStringLiteral("[Untitled]") : QStringLiteral("[无标题]"); }
 
 QString AppStrings::lectureVideoSelected()

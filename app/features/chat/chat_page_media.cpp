@@ -165,8 +165,15 @@ QCoro::Task<> ChatPageState::pickAfterChoice(QString choice)
     if (!picker)
         co_return;
     const std::optional<QString> path = co_await guarded(this, picker->pickVideo());
-    if (path && !path->isEmpty())
-        co_await sendVideo(*path);
+    if (!path || path->isEmpty())
+        co_return;
+    // One probe for both of the chat's video picks: the lecture dialog's.
+    const bool tooLong = co_await guarded(this, chatVideoTooLong(m_services.lectureDialog.videoDurationMs, *path));
+    if (tooLong) {
+        showCenteredTip(AppStrings::videoTooLong());
+        co_return;
+    }
+    co_await sendVideo(*path);
 }
 
 QCoro::Task<> ChatPageState::pickImageAndSend()

@@ -8,6 +8,7 @@
 #include "features/chat/chat_page_state.h"
 #include "features/lecture/lecture_api.h"
 #include "features/lecture/lecture_dao.h"
+#include "features/media/video_engines.h"
 #include "features/main/app_wiring.h"
 
 #include <QDebug>
@@ -17,7 +18,21 @@ LectureDialogServices LectureDialogServices::forApp()
     LectureDialogServices s;
     s.syncFromWeb = [] { return LectureApi::instance().syncFromWeb(); };
     s.storedLectures = [] { return LectureDao::instance().getAll(); };
+    s.videoDurationMs = [](QString path) { return VideoEngines::durationOf(std::move(path)); };
     return s;
+}
+
+QCoro::Task<bool> chatVideoTooLong(VideoDurationProbe probe, QString path)
+{
+    if (!probe)
+        co_return false;
+    qint64 ms = 0;
+    try {
+        ms = co_await probe(std::move(path));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Video] length unknown: " + QString::fromUtf8(e.what());
+    }
+    co_return ms > kMaxChatVideoMs;
 }
 
 LectureDialogState::LectureDialogState(QObject* parent)
@@ -110,6 +125,11 @@ QCoro::Task<> LectureDialogState::pickVideoFile()
     const std::optional<QString> path = co_await guarded(this, picker->pickVideo());
     if (!path || path->isEmpty())
         co_return;
+    const bool tooLong = co_await guarded(this, chatVideoTooLong(m_services.videoDurationMs, *path));
+    if (tooLong) {
+        emit snack(AppStrings::videoTooLong());
+        co_return;
+    }
     m_videoPath = *path;
     emit changed();
 }

@@ -23,10 +23,20 @@ struct LectureResult {
     std::optional<LectureItem> item;
 };
 
-// What the dialog reaches: the library's sync with the server and the stored lectures.
+// The longest video a chat message or a lecture takes.
+inline constexpr qint64 kMaxChatVideoMs = 1'800'000;
+
+using VideoDurationProbe = std::function<QCoro::Task<qint64>(QString path)>;
+
+// Whether the video at path runs longer than kMaxChatVideoMs. The desktop's file dialog cannot hold a pick to a
+// length, so the file itself is asked; a length the probe cannot read passes (the send reads the video again).
+QCoro::Task<bool> chatVideoTooLong(VideoDurationProbe probe, QString path);
+
+// What the dialog reaches: the library's sync with the server, the stored lectures and the length of a video.
 struct LectureDialogServices {
     std::function<QCoro::Task<QList<LectureItem>>()> syncFromWeb;
     std::function<QCoro::Task<QList<LectureItem>>()> storedLectures;
+    VideoDurationProbe videoDurationMs;
 
     static LectureDialogServices forApp();
 };
@@ -80,7 +90,7 @@ public:
     // Loads the library list (the server's, else the stored one); started with the dialog.
     QCoro::Task<> loadServerList();
     Q_INVOKABLE void select(const QString& videoId);
-    // The platform's video picker; a cancelled pick keeps the previous video.
+    // The platform's video picker; a cancelled pick or one over the length limit keeps the previous video.
     Q_INVOKABLE void pickVideo();
     QCoro::Task<> pickVideoFile();
     // OK: true with a result ready (then `accepted`), else false after the snack bar's text went out.

@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr int kLectureType = 25;
+
 bool isDecimalNumber(const QString& part)
 {
     bool ok = false;
@@ -45,17 +47,18 @@ int XmppServiceImpl::protocolMsgType(const XmppChatMessage& message)
     const QString body = message.body.trimmed();
     if (body.startsWith(u"/img/"))
         return 7;
+    const qint64 extensionType =
+        message.extension && !message.extension->isEmpty() ? MessageExtentXml::parse(message.extension).msgType : 0;
+    // A lecture's body carries a video path too; only the sender's type tells it from a video,
+    // and its validity is lost if it is stored as one.
     if (body.contains(u"video_path≫"))
-        return 24;
+        return extensionType == kLectureType ? kLectureType : 24;
     if (body.contains(u"voice_path≫"))
         return 8;
     if (body.contains(u"duration≫") && body.contains(u"§"))
         return 8;
-    if (message.extension && !message.extension->isEmpty()) {
-        const qint64 type = MessageExtentXml::parse(message.extension).msgType;
-        if (type != 0)
-            return static_cast<int>(type);
-    }
+    if (extensionType != 0)
+        return static_cast<int>(extensionType);
     const int share = shareTypeByContent(body);
     return share != 0 ? share : 1;
 }

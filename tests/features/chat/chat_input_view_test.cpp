@@ -161,6 +161,39 @@ TEST(ChatInputViewTest, MorePanelCellsPagesAndTheLectureItem)
     }
 }
 
+// Whether a shown text item (a tool tip's) reads the given text anywhere in the window.
+bool textShown(QQuickItem* item, const QString& text)
+{
+    if (!item->isVisible())
+        return false;
+    if (item->property("text").toString() == text && item->inherits("QQuickText"))
+        return true;
+    const QList<QQuickItem*> children = item->childItems();
+    return std::any_of(children.begin(), children.end(), [&](QQuickItem* c) { return textShown(c, text); });
+}
+
+TEST(ChatInputViewTest, AButtonsTipGoesOnPressSoItDoesNotCoverThePanel)
+{
+    ChatInputView view(QSize(416, 845));
+    QQuickWindow* window = view.harness.window();
+    const auto hover = [&](const QString& name) {
+        QQuickItem* button = view.item(name);
+        QTest::mouseMove(window, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    };
+    hover("chatMoreButton");
+    ASSERT_TRUE(waitUntil([&] { return textShown(window->contentItem(), "More"); }, 5000));
+    ASSERT_TRUE(view.click("chatMoreButton"));
+    ASSERT_TRUE(view.shown("morePanel"));
+    EXPECT_FALSE(textShown(window->contentItem(), "More"));
+
+    // Controls follow the platform's hover hint, which the offscreen platform leaves off.
+    view.item("moreNext")->setProperty("hoverEnabled", true);
+    hover("moreNext");
+    ASSERT_TRUE(waitUntil([&] { return textShown(window->contentItem(), QString::fromUtf8("下一页")); }, 5000));
+    ASSERT_TRUE(view.click("moreNext"));
+    EXPECT_FALSE(textShown(window->contentItem(), QString::fromUtf8("下一页")));
+}
+
 TEST(ChatInputViewTest, HoldToTalkShowsTheRecordingTextAndCentreRoomsHaveNoBar)
 {
     {

@@ -6,11 +6,14 @@
 #include "core/config/app_config.h"
 #include "core/storage/app_prefs.h"
 #include "features/chat/more_item_model.h"
+#include "features/contacts/report_service.h"
+#include "features/xmpp/xmpp_settings.h"
 
 #include "chat_test_account.h"
 #include "support/fake_clock.h"
 #include "support/fake_plugins.h"
 #include "support/run_task.h"
+#include "support/standin_community.h"
 #include "support/standin_server.h"
 #include "support/kept_fake.h"
 
@@ -175,6 +178,53 @@ TEST_F(ChatPageMediaTest, MoreItemsDispatchByIdAndThePictureItemAsksForTheChoice
         EXPECT_FALSE(p->sending());
         if (c.sent.isEmpty()) {
             EXPECT_EQ(plugins.mediaPicker->picks, 0);
+        }
+    }
+}
+
+// The picker cannot hold a video to 30 minutes: the file's length decides, for a chat video and a lecture's.
+TEST_F(ChatPageMediaTest, AVideoOverThirtyMinutesIsRefusedInTheChatAndInTheLectureDialog)
+{
+    const struct {
+        qint64 ms; // -1: the probe fails
+        bool taken;
+    } cases[] = {{1'800'000, true}, {1'800'001, false}, {7'200'000, false}, {0, true}, {-1, true}};
+    for (const auto& c : cases) {
+        const VideoDurationProbe probe = [ms = c.ms](QString path) -> QCoro::Task<qint64> {
+            if (path.endsWith(u"short.mp4"))
+                co_return 60'000;
+            if (ms < 0)
+                throw std::runtime_error("no stream");
+            co_return ms;
+        };
+        sent.clear();
+        plugins.mediaPicker->video = QStringLiteral("/clips/long.mp4");
+        ChatPageServices s = services();
+        s.lectureDialog.videoDurationMs = probe;
+        auto p = page(s);
+        QSignalSpy choice(p.get(), &ChatPageState::mediaChoiceRequested);
+        p->onMoreItemTap(QStringLiteral("img48"));
+        ASSERT_TRUE(waitUntil([&] { return !choice.isEmpty(); }, 2000));
+        p->answerMediaChoice(QStringLiteral("video"));
+        waitUntil([&] { return (!sent.isEmpty() && !p->sending()) || !p->tipText().isEmpty(); }, 2000);
+        EXPECT_EQ(sent, c.taken ? QStringList{"video|bob|/clips/long.mp4"} : QStringList{}) << c.ms;
+        EXPECT_EQ(p->tipText(), c.taken ? QString() : QStringLiteral("The video may be at most 30 minutes long"))
+            << c.ms;
+
+        LectureDialogServices ls;
+        ls.videoDurationMs = probe;
+        LectureDialogState dialog(ls);
+        plugins.mediaPicker->video = QStringLiteral("/clips/short.mp4");
+        dialog.setTab(LectureDialogState::kLocalTab);
+        QSignalSpy snack(&dialog, &LectureDialogState::snack);
+        ASSERT_TRUE(runVoidTask(dialog.pickVideoFile()));
+        plugins.mediaPicker->video = QStringLiteral("/clips/long.mp4");
+        ASSERT_TRUE(runVoidTask(dialog.pickVideoFile()));
+        // A refused pick keeps the video picked before.
+        EXPECT_EQ(dialog.videoPath(), c.taken ? "/clips/long.mp4" : "/clips/short.mp4") << c.ms;
+        EXPECT_EQ(snack.size(), c.taken ? 0 : 1) << c.ms;
+        if (!c.taken) {
+            EXPECT_EQ(snack.at(0).at(0).toString(), "The video may be at most 30 minutes long");
         }
     }
 }
@@ -574,15 +624,73 @@ TEST_F(ChatPageSaveTest, AStalledVideoSaveEndsAfterSixtySecondsOfSilenceAndLeave
     const ChatMessage m = message("s", 24, "video_path≫/video/stall.mp4");
     messages = {m};
     auto p = page(saving());
+    // Every tip as it shows: on a loaded machine the answer's head may still be on its way when the clock moves,
+    // and the tip of the failure then comes and goes (after 2 s) within the one advance.
+    QStringList tips;
+    QObject::connect(p.get(), &ChatPageState::tipChanged, [&tips, &p] {
+        if (!p->tipText().isEmpty())
+            tips << p->tipText();
+    });
     const auto saving = startTask(p->saveMedia(m));
     ASSERT_TRUE(server.waitForRequests(1));
     waitUntil([&] { return !temporary().isEmpty(); }, 1000);
     clock.advance(60'001);
     waitUntil([&] { return saving->done; });
     ASSERT_TRUE(saving->done);
-    EXPECT_TRUE(p->tipText().startsWith("Save failed: ")) << p->tipText().toStdString();
+    ASSERT_EQ(tips.size(), 1) << tips.join(" / ").toStdString();
+    EXPECT_TRUE(tips.first().startsWith("Save failed: ")) << tips.first().toStdString();
     EXPECT_TRUE(saved().isEmpty());
     EXPECT_TRUE(temporary().isEmpty());
+}
+
+// The message menu's report through the real report service to the stand-in's safety servlet.
+TEST_F(ChatPageSaveTest, AReportFromThePictureMenuReachesTheSafetyServletAndFallsBackToTheAdministratorsWhenRefused)
+{
+    StandinCommunity community;
+    community.serve(server);
+    QStringList fallback; // "to|body" per chat the service sent
+    auto service =
+        std::make_shared<ReportService>(ReportServiceDeps{[&fallback](QString body, QString to) -> QCoro::Task<> {
+            fallback << to + "|" + body;
+            co_return;
+        }});
+    ChatPageServices s = services();
+    s.submitReport = [service](QString reason, QString member, QString text) {
+        return service->submitReport(std::move(reason), std::move(member), std::move(text));
+    };
+    messages = {message("p", 7, "/chat/p.jpg", false, "bob@server/phone")};
+    auto p = page(s);
+    QSignalSpy save(p.get(), &ChatPageState::saveDialogRequested);
+    QSignalSpy reason(p.get(), &ChatPageState::reportDialogRequested);
+    QSignalSpy toast(p.get(), &ChatPageState::toast);
+
+    p->onMessageLongPress("p");
+    ASSERT_EQ(save.size(), 1);
+    p->answerSaveDialog("p", "report");
+    ASSERT_EQ(reason.size(), 1);
+    p->answerReportDialog("p", QStringLiteral("Spam or scam"));
+    ASSERT_TRUE(waitUntil([&] { return !toast.isEmpty(); }));
+    ASSERT_EQ(community.reports.size(), 1);
+    const StandinRequest& sent = community.reports.first();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.formValue("type"), "report");
+    EXPECT_EQ(sent.formValue("reporter"), "alice");
+    EXPECT_EQ(sent.formValue("target"), "bob");
+    EXPECT_EQ(sent.formValue("reason"), "Spam or scam");
+    EXPECT_EQ(sent.formValue("message_text"), "/chat/p.jpg");
+    EXPECT_EQ(sent.formValue("create_time"), QString::number(kStart / 1000));
+    EXPECT_TRUE(fallback.isEmpty());
+    EXPECT_EQ(toast.at(0).at(0).toString(), "Report submitted. Thank you for your feedback.");
+
+    // A servlet that does not confirm: the report goes to the administrators' chat, and the member still hears it
+    // was submitted.
+    community.safetyReply = StandinReply::withStatus(503);
+    p->answerReportDialog("p", QStringLiteral("Spam or scam"));
+    ASSERT_TRUE(waitUntil([&] { return toast.size() == 2; }));
+    EXPECT_EQ(community.reports.size(), 2);
+    ASSERT_EQ(fallback.size(), 1);
+    EXPECT_TRUE(fallback.first().startsWith(XmppSettings::shared().administratorsAddress + "|【用户举报】"));
+    EXPECT_TRUE(fallback.first().contains("对象用户: bob\n"));
 }
 
 } // namespace

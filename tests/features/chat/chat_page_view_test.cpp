@@ -1,4 +1,5 @@
 #include "features/chat/chat_page_state.h"
+#include "features/chat/media_saver_io.h"
 #include "features/chat/message_content.h"
 #include "features/chat/more_item_model.h"
 #include "features/main/app_wiring.h"
@@ -7,8 +8,15 @@
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
 #include "support/kept_fake.h"
+#include "support/standin_server.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 #include <QQmlProperty>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +45,12 @@ struct ChatPageView {
     QStringList retried;
     QStringList shared;
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+    std::shared_ptr<FakeMediaPicker> picker = std::make_shared<FakeMediaPicker>();
+    bool canVideo = false;
+    QStringList sent;    // "image|path" and "video|path"
+    QStringList reports; // "reason|member|text"
+    QByteArray served;   // what a save downloads
+    QTemporaryDir downloads;
     std::function<void()> chatChanged;
     std::optional<EnglishTexts> english;
     QmlHarness harness;
@@ -80,10 +94,36 @@ struct ChatPageView {
             co_return QList<LectureItem>{{"v1", "Morning talk", "", "/video/a.mp4", "12:00", 2},
                                          {"v2", "Evening talk", "", "/video/b.mp4", "08:30", 1}};
         };
+        wiring.chatPage.checkCanSend =
+            keptFake([this](int type) -> QCoro::Task<bool> { co_return type != 24 || canVideo; });
+        wiring.chatPage.prepareImage = [](QString path) -> QCoro::Task<QString> { co_return path; };
+        wiring.chatPage.sendImage = keptFake([this](QString, QString path) -> QCoro::Task<> {
+            sent << "image|" + path;
+            co_return;
+        });
+        wiring.chatPage.sendVideo = keptFake([this](QString, QString path) -> QCoro::Task<> {
+            sent << "video|" + path;
+            co_return;
+        });
+        wiring.chatPage.submitReport = keptFake([this](QString reason, QString member, QString body) -> QCoro::Task<> {
+            reports << reason + "|" + member + "|" + body;
+            co_return;
+        });
+        wiring.chatPage.checkCanSave = []() -> QCoro::Task<bool> { co_return true; };
+        wiring.chatPage.downloadBytes = keptFake([this](QUrl) -> QCoro::Task<QByteArray> {
+            const QByteArray copy = served;
+            co_return copy;
+        });
+        wiring.chatPage.mediaSaver = std::make_shared<MediaSaverImpl>([this] { return downloads.path(); });
         PluginRegistry::set<Clipboard>(clipboard);
+        PluginRegistry::set<MediaPicker>(picker);
         AppWiring::install(harness.engine(), wiring);
     }
-    ~ChatPageView() { PluginRegistry::remove<Clipboard>(); }
+    ~ChatPageView()
+    {
+        PluginRegistry::remove<Clipboard>();
+        PluginRegistry::remove<MediaPicker>();
+    }
 
     QQuickItem* load()
     {
@@ -259,6 +299,192 @@ TEST(ChatPageViewTest, LectureDialogShowsTheStoredLecturesAndOkWithoutAChoiceKee
     ASSERT_TRUE(view.harness.clickItem(view.item("lectureCancel")));
     view.harness.settle();
     EXPECT_FALSE(view.shown("lectureTabs"));
+}
+
+QByteArray jpegOf(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+TEST(ChatPageViewTest, TheMediaChoiceDialogSendsAPictureOrAVideoAndADismissSendsNothing)
+{
+    ChatPageView view(QSize(450, 845));
+    view.canVideo = true;
+    view.picker->images = {QStringLiteral("/pics/a.jpg")};
+    view.picker->video = QStringLiteral("/clips/v.mp4");
+    ASSERT_NE(view.load(), nullptr);
+    const struct {
+        const char* row; // empty: a press outside the dialog
+        QStringList sent;
+    } cases[] = {{"mediaChoice_image", {"image|/pics/a.jpg"}}, {"mediaChoice_video", {"video|/clips/v.mp4"}}, {"", {}}};
+    for (const auto& c : cases) {
+        view.sent.clear();
+        view.state()->onMoreItemTap(QStringLiteral("img48"));
+        ASSERT_TRUE(waitUntil([&] { return view.shown("mediaChoice_video"); }));
+        view.harness.settle();
+        const QObject* dialog = view.harness.root()->findChild<QObject*>("mediaChoiceDialog");
+        ASSERT_TRUE(dialog) << c.row;
+        EXPECT_TRUE(dialog->property("opened").toBool());
+        EXPECT_LE(dialog->property("width").toReal(), 450 - 50);
+        if (c.row == std::string_view("mediaChoice_image")) {
+            EXPECT_FALSE(view.harness.grabTo(QStringLiteral("chat-media-choice")).isEmpty());
+        }
+        if (*c.row)
+            ASSERT_TRUE(view.harness.clickItem(view.item(QString::fromLatin1(c.row))));
+        else
+            QTest::mouseClick(view.harness.window(), Qt::LeftButton, {}, QPoint(225, 20));
+        waitUntil([&] { return view.sent.size() == c.sent.size() && !view.state()->sending(); }, 2000);
+        view.harness.settle();
+        EXPECT_EQ(view.sent, c.sent) << c.row;
+        EXPECT_FALSE(view.shown("mediaChoice_video")) << c.row;
+    }
+}
+
+TEST(ChatPageViewTest, ThePictureSaveDialogCancelsReportsThroughTheReasonsAndSavesIntoDownloads)
+{
+    ChatPageView view(QSize(450, 845));
+    ChatMessage picture = text("1", 0, 1, QStringLiteral("/chat/p.jpg"));
+    picture.msgType = 7;
+    view.stored = {picture};
+    view.served = jpegOf(QSize(64, 48), Qt::darkGreen);
+    ASSERT_NE(view.load(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view.item("bubble_1") != nullptr; }));
+    view.harness.settle();
+    // A real press held on the picture, whose tap handler takes the press from the bubble.
+    const auto longPress = [&] {
+        QQuickItem* picture = view.item("contentPicture_1");
+        ASSERT_TRUE(picture);
+        const QPoint at = picture->mapToScene(QPointF(picture->width() / 2, picture->height() / 2)).toPoint();
+        QTest::mousePress(view.harness.window(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(waitUntil([&] { return view.shown("saveMedia_save"); }, 5000));
+        QTest::mouseRelease(view.harness.window(), Qt::LeftButton, {}, at);
+        view.harness.settle();
+    };
+    const QStringList nothing;
+
+    longPress();
+    EXPECT_EQ(view.item("saveMediaTitle")->property("text").toString(), "Save image");
+    EXPECT_FALSE(view.harness.grabTo(QStringLiteral("chat-save-dialog")).isEmpty());
+    ASSERT_TRUE(view.harness.clickItem(view.item("saveMedia_cancel")));
+    view.harness.settle();
+    EXPECT_FALSE(view.shown("saveMedia_save"));
+    EXPECT_FALSE(view.shown("reportReasonDialog"));
+    EXPECT_EQ(QDir(view.downloads.path()).entryList(QDir::Files), nothing);
+
+    longPress();
+    ASSERT_TRUE(view.harness.clickItem(view.item("saveMedia_report")));
+    ASSERT_TRUE(waitUntil([&] { return view.shown("reportReason_0"); }));
+    view.harness.settle();
+    EXPECT_FALSE(view.harness.grabTo(QStringLiteral("chat-save-report-reasons")).isEmpty());
+    const QString reason = view.item("reportReason_0")->property("text").toString();
+    ASSERT_TRUE(view.harness.clickItem(view.item("reportReason_0")));
+    ASSERT_TRUE(waitUntil([&] { return !view.reports.isEmpty(); }));
+    EXPECT_EQ(view.reports, QStringList{reason + "|bob|/chat/p.jpg"});
+
+    longPress();
+    ASSERT_TRUE(view.harness.clickItem(view.item("saveMedia_save")));
+    ASSERT_TRUE(waitUntil([&] { return view.state()->tipText() == "Saved"; }));
+    EXPECT_EQ(QDir(view.downloads.path()).entryList(QDir::Files), QStringList{QString("chat_%1.jpg").arg(kStart)});
+    view.harness.settle();
+    EXPECT_FALSE(view.harness.grabTo(QStringLiteral("chat-save-saved")).isEmpty());
+}
+
+// The full-screen picture against the stand-in's files.
+struct ImagePreviewView : ::testing::Test {
+    FakeClock clock{kStart};
+    StandinServer server;
+    std::optional<EnglishTexts> english;
+    QmlHarness harness{QSize(450, 845)};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isListening());
+        useChatAccount(QStringLiteral("alice"));
+        english.emplace();
+    }
+    QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness.window()->contentItem(), name); }
+    bool shown(const QString& name)
+    {
+        QQuickItem* found = item(name);
+        return found && found->isVisible();
+    }
+    qreal zoom() { return item("imagePreviewFlick")->property("zoom").toReal(); }
+    void wheel(int delta)
+    {
+        const QPointF at(225, 450);
+        QWheelEvent event(at, at, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(harness.window(), &event);
+        harness.settle();
+    }
+    void doubleTap()
+    {
+        QTest::mouseDClick(harness.window(), Qt::LeftButton, {}, QPoint(225, 450));
+        harness.settle();
+    }
+};
+
+TEST_F(ImagePreviewView, APictureZoomsByWheelAndDoubleTapAndStaysWithinOneToFive)
+{
+    server.onStatic("chat/wide.jpg", jpegOf(QSize(800, 400), QColor("#E57373")), "image/jpeg");
+    ASSERT_NE(harness.loadType("ImagePreviewPage", {{"url", server.filesUrl("/images/chat/wide.jpg")}}), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return item("imagePreviewRemote")->property("status").toInt() == 1; }));
+    harness.settle();
+    // Contained: the whole width, centred in the page below the bar.
+    const QImage shot = harness.grab();
+    EXPECT_GT(QColor(shot.pixel(225, 52 + (845 - 52) / 2)).red(), 200);
+    EXPECT_LT(QColor(shot.pixel(225, 80)).lightness(), 20);
+    EXPECT_FALSE(harness.grabTo(QStringLiteral("chat-image-preview")).isEmpty());
+
+    wheel(120);
+    EXPECT_NEAR(zoom(), 1.2, 0.001);
+    EXPECT_NEAR(item("imagePreviewFlick")->property("contentWidth").toReal(), 450 * 1.2, 0.5);
+    for (int i = 0; i < 20; ++i)
+        wheel(120);
+    EXPECT_DOUBLE_EQ(zoom(), 5);
+    // About the middle: the picture's middle still fills the view.
+    QQuickItem* flick = item("imagePreviewFlick");
+    EXPECT_NEAR(flick->property("contentX").toReal(), (450 * 5 - 450) / 2.0, 1);
+    EXPECT_GT(QColor(harness.grab().pixel(225, 450)).red(), 200);
+    EXPECT_FALSE(harness.grabTo(QStringLiteral("chat-image-preview-zoomed")).isEmpty());
+    doubleTap();
+    EXPECT_DOUBLE_EQ(zoom(), 1);
+    wheel(-120);
+    EXPECT_DOUBLE_EQ(zoom(), 1);
+    doubleTap();
+    EXPECT_DOUBLE_EQ(zoom(), 2);
+}
+
+TEST_F(ImagePreviewView, AFailedPictureSaysSoAndATapLoadsItAgain)
+{
+    ASSERT_NE(harness.loadType("ImagePreviewPage", {{"url", server.filesUrl("/images/chat/late.jpg")}}), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown("imagePreviewFailed"); }));
+    harness.settle();
+    EXPECT_EQ(item("imagePreviewFailed")->property("text").toString(), "Failed to load image");
+    EXPECT_TRUE(harness.root()->property("failed").toBool());
+    EXPECT_FALSE(harness.grabTo(QStringLiteral("chat-image-preview-failed")).isEmpty());
+
+    server.onStatic("chat/late.jpg", jpegOf(QSize(300, 300), QColor("#4DB6AC")), "image/jpeg");
+    ASSERT_TRUE(harness.clickItem(item("imagePreviewFailed")));
+    ASSERT_TRUE(waitUntil([&] { return item("imagePreviewRemote")->property("status").toInt() == 1; }));
+    harness.settle();
+    EXPECT_FALSE(shown("imagePreviewFailed"));
+    EXPECT_FALSE(harness.root()->property("failed").toBool());
+
+    // A file of this machine that is no picture says so too.
+    QTemporaryDir dir;
+    QFile junk(dir.filePath("junk.jpg"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+    harness.root()->setProperty("url", QUrl::fromLocalFile(junk.fileName()).toString());
+    ASSERT_TRUE(waitUntil([&] { return shown("imagePreviewLocalFailed"); }));
+    EXPECT_EQ(item("imagePreviewLocalFailed")->property("text").toString(), "Failed to load image");
 }
 
 } // namespace

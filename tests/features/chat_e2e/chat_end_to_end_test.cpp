@@ -9,6 +9,7 @@
 #include "features/xmpp/xmpp_service_factory.h"
 #include "features/xmpp/xmpp_settings.h"
 
+#include "member_store.h"
 #include "support/chat_member.h"
 #include "support/fake_clock.h"
 #include "support/fake_plugins.h"
@@ -53,30 +54,6 @@ void trust(const QString& caPath, const QString& roomService)
     settings.extraCaCertificates = QSslCertificate::fromPath(caPath);
     settings.groupRoomService = roomService;
     XmppSettings::setShared(settings);
-}
-
-QList<ChatMessage> rowsOf(const QString& dataFolder, const QString& user)
-{
-    const QStringList files = QDir(dataFolder).entryList({QStringLiteral("*_") + user + QStringLiteral("_chat.db")});
-    if (files.size() != 1)
-        return {};
-    Database db = *runTask(Database::open(QDir(dataFolder).filePath(files.first()), ChatMsgDao::schema()));
-    const QList<QVariantMap> rows =
-        *runTask(db.query(QStringLiteral("SELECT * FROM chat_msg ORDER BY create_time, message_id")));
-    runVoidTask(db.close());
-    QList<ChatMessage> out;
-    for (const QVariantMap& row : rows)
-        out << ChatMessage::fromDb(row);
-    return out;
-}
-
-std::optional<ChatMessage> findBody(const QList<ChatMessage>& rows, const QString& body, qint64 inOrOut)
-{
-    for (const ChatMessage& m : rows) {
-        if (m.msg == body && m.inOrOut == inOrOut)
-            return m;
-    }
-    return std::nullopt;
 }
 
 // Bob: answers every "ping:" with a "pong:", says "READY" once his offline sync is done and leaves on "bye".

@@ -154,11 +154,25 @@ TEST_P(ProtocolMsgTypeTest, GivesTheCode)
 const QString kExt8 = MessageExtentXml::build(0, 0, "1", 8, "1");
 const QString kExt1 = MessageExtentXml::build(0, 0, "1", 1, "1");
 const QString kExt0 = MessageExtentXml::build(0, 0, "1", 0, "1");
+const QString kExt24 = MessageExtentXml::build(0, 0, "1", 24, "1");
+const QString kExt25 = MessageExtentXml::build(0, 0, "1", 25, "1");
+const QString kLectureBody =
+    QString::fromUtf8("video_name≫Talk∯img_path≫/v/t.jpg∯video_path≫/v/t.mp4∯limit_time≫1700000060000∯duration≫01:05");
+const QString kVideoBody = QString::fromUtf8("video_path≫/v/a.mp4∯img_path≫/v/a.jpg∯duration≫00:07");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProtocolMsgTypeTest,
     ::testing::Values(TypeCase{"image even when the extension says text", "  /img/a.jpg", kExt1, 7},
                       TypeCase{"video", QString::fromUtf8("video_path≫x"), std::nullopt, 24},
+                      TypeCase{"video the sender marks as video", kVideoBody, kExt24, 24},
+                      TypeCase{"video even when the extension says text", kVideoBody, kExt1, 24},
+                      TypeCase{"video even when the extension says voice", kVideoBody, kExt8, 24},
+                      TypeCase{"lecture the sender marks as lecture", kLectureBody, kExt25, 25},
+                      TypeCase{"lecture body without extension", kLectureBody, std::nullopt, 24},
+                      TypeCase{"lecture body, extension type zero", kLectureBody, kExt0, 24},
+                      TypeCase{"image even when the extension says lecture", "/img/a.jpg", kExt25, 7},
+                      TypeCase{"voice even when the extension says lecture", QString::fromUtf8("voice_path≫x"), kExt25,
+                               8},
                       TypeCase{"voice", QString::fromUtf8("voice_path≫x"), std::nullopt, 8},
                       TypeCase{"voice by duration", QString::fromUtf8("duration≫3§x"), std::nullopt, 8},
                       TypeCase{"duration without section sign", QString::fromUtf8("duration≫3"), std::nullopt, 1},

@@ -44,13 +44,17 @@ Rectangle {
             sourceSize: Qt.size(78, 78)
             opacity: button.grey ? 0.4 : (button.enabled ? 1 : 0.5)
         }
+        // A press dismisses the tip until the pointer leaves: the panel it opens sits where the tip shows.
+        property bool tipDismissed: false
         ToolTip.text: button.tip
-        ToolTip.visible: area.containsMouse
+        ToolTip.visible: area.containsMouse && !button.tipDismissed
         ToolTip.delay: 600
         MouseArea {
             id: area
             anchors.fill: parent
             hoverEnabled: true
+            onPressed: button.tipDismissed = true
+            onContainsMouseChanged: if (!containsMouse) button.tipDismissed = false
             onClicked: button.tapped()
         }
     }

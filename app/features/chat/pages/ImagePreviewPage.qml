@@ -52,8 +52,16 @@ Rectangle {
         contentWidth: Math.max(width, width * zoom)
         contentHeight: Math.max(height, height * zoom)
         property real zoom: 1
+        // Zooms about the middle of the view, so what the member looked at stays in sight.
         function zoomTo(next) {
-            zoom = Math.max(1, Math.min(5, next))
+            const z = Math.max(1, Math.min(5, next))
+            if (z === zoom)
+                return
+            const fx = (contentX + width / 2) / contentWidth
+            const fy = (contentY + height / 2) / contentHeight
+            zoom = z
+            contentX = Math.max(0, Math.min(contentWidth - width, fx * contentWidth - width / 2))
+            contentY = Math.max(0, Math.min(contentHeight - height, fy * contentHeight - height / 2))
         }
 
         Item {
@@ -91,6 +99,15 @@ Rectangle {
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 sourceSize: Qt.size(1600, -1)
+            }
+            // A file of this machine that cannot be read says so as a failed download does.
+            Text {
+                objectName: "imagePreviewLocalFailed"
+                visible: page.local && localImage.status === Image.Error
+                anchors.centerIn: parent
+                text: AppStrings.imageLoadFail
+                color: "#BDBDBD"
+                font.pointSize: 14
             }
         }
 

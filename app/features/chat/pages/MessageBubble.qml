@@ -173,6 +173,12 @@ Item {
                             maxWidth: row.maxBoxWidth - 2 * box.padH
                             onImageTapped: (id) => row.imageTapped(id)
                             onVideoTapped: (id) => row.videoTapped(id)
+                            onHeld: {
+                                if (!row.longPress)
+                                    return
+                                const at = box.mapToItem(null, 0, 0)
+                                row.longPressed(row.messageId, at.x, at.y, box.width, box.height)
+                            }
                         }
 
                         Row {

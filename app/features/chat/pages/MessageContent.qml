@@ -16,6 +16,8 @@ Item {
 
     signal imageTapped(string messageId)
     signal videoTapped(string messageId)
+    // A long press on a picture or video, whose tap handler takes the press from the bubble below.
+    signal held()
 
     readonly property string view: content && content.view ? content.view : "text"
     readonly property color textColor: content && content.textColour ? content.textColour : "black"
@@ -176,7 +178,10 @@ Item {
                 sourceComponent: brokenBox
             }
             CornerMask { anchors.fill: parent; radius: 10; color: contentView.groundColor }
-            TapHandler { onTapped: contentView.imageTapped(contentView.messageId) }
+            TapHandler {
+                onTapped: contentView.imageTapped(contentView.messageId)
+                onLongPressed: contentView.held()
+            }
         }
     }
 
@@ -348,7 +353,10 @@ Item {
                 }
             }
 
-            TapHandler { onTapped: contentView.videoTapped(contentView.messageId) }
+            TapHandler {
+                onTapped: contentView.videoTapped(contentView.messageId)
+                onLongPressed: contentView.held()
+            }
         }
     }
 

@@ -116,8 +116,12 @@ Rectangle {
             text: "‹"
             font.pixelSize: 18
             enabled: panel.currentPage > 0
+            // Dismissed by a press until the pointer leaves, so it does not cover the page just turned to.
+            property bool tipDismissed: false
             ToolTip.text: "上一页"
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && !tipDismissed
+            onPressedChanged: if (pressed) tipDismissed = true
+            onHoveredChanged: if (!hovered) tipDismissed = false
             onClicked: panel.turnTo(panel.currentPage - 1)
         }
         Text {
@@ -134,8 +138,12 @@ Rectangle {
             text: "›"
             font.pixelSize: 18
             enabled: panel.currentPage < items.pageCount - 1
+            // Dismissed by a press until the pointer leaves, so it does not cover the page just turned to.
+            property bool tipDismissed: false
             ToolTip.text: "下一页"
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && !tipDismissed
+            onPressedChanged: if (pressed) tipDismissed = true
+            onHoveredChanged: if (!hovered) tipDismissed = false
             onClicked: panel.turnTo(panel.currentPage + 1)
         }
     }
