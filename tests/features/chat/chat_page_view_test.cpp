@@ -4,6 +4,7 @@
 #include "features/chat/more_item_model.h"
 #include "features/main/app_wiring.h"
 
+#include "../../core/network/image_fixtures.h"
 #include "chat_test_account.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
@@ -301,17 +302,6 @@ TEST(ChatPageViewTest, LectureDialogShowsTheStoredLecturesAndOkWithoutAChoiceKee
     EXPECT_FALSE(view.shown("lectureTabs"));
 }
 
-QByteArray jpegOf(QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
-
 TEST(ChatPageViewTest, TheMediaChoiceDialogSendsAPictureOrAVideoAndADismissSendsNothing)
 {
     ChatPageView view(QSize(450, 845));
@@ -352,7 +342,7 @@ TEST(ChatPageViewTest, ThePictureSaveDialogCancelsReportsThroughTheReasonsAndSav
     ChatMessage picture = text("1", 0, 1, QStringLiteral("/chat/p.jpg"));
     picture.msgType = 7;
     view.stored = {picture};
-    view.served = jpegOf(QSize(64, 48), Qt::darkGreen);
+    view.served = jpegBytes(64, 48, Qt::darkGreen);
     ASSERT_NE(view.load(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return view.item("bubble_1") != nullptr; }));
     view.harness.settle();
@@ -431,7 +421,7 @@ struct ImagePreviewView : ::testing::Test {
 
 TEST_F(ImagePreviewView, APictureZoomsByWheelAndDoubleTapAndStaysWithinOneToFive)
 {
-    server.onStatic("chat/wide.jpg", jpegOf(QSize(800, 400), QColor("#E57373")), "image/jpeg");
+    server.onStatic("chat/wide.jpg", jpegBytes(800, 400, QColor("#E57373")), "image/jpeg");
     ASSERT_NE(harness.loadType("ImagePreviewPage", {{"url", server.filesUrl("/images/chat/wide.jpg")}}), nullptr);
     ASSERT_TRUE(waitUntil([&] { return item("imagePreviewRemote")->property("status").toInt() == 1; }));
     harness.settle();
@@ -469,7 +459,7 @@ TEST_F(ImagePreviewView, AFailedPictureSaysSoAndATapLoadsItAgain)
     EXPECT_TRUE(harness.root()->property("failed").toBool());
     EXPECT_FALSE(harness.grabTo(QStringLiteral("chat-image-preview-failed")).isEmpty());
 
-    server.onStatic("chat/late.jpg", jpegOf(QSize(300, 300), QColor("#4DB6AC")), "image/jpeg");
+    server.onStatic("chat/late.jpg", jpegBytes(300, 300, QColor("#4DB6AC")), "image/jpeg");
     ASSERT_TRUE(harness.clickItem(item("imagePreviewFailed")));
     ASSERT_TRUE(waitUntil([&] { return item("imagePreviewRemote")->property("status").toInt() == 1; }));
     harness.settle();

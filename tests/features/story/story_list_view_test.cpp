@@ -7,6 +7,7 @@
 #include "features/story/story_list_page_state.h"
 #include "features/story/story_photo_viewer_state.h"
 
+#include "../../core/network/image_fixtures.h"
 #include "story_list_fixture.h"
 #include "support/qml_harness.h"
 
@@ -19,17 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray jpeg(QColor colour)
-{
-    QImage image(60, 40, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
 
 // The story list page offscreen over the real story controller and the stand-in.
 struct StoryListViewTest : ::testing::Test, StoryListFixture {
@@ -75,13 +65,13 @@ struct StoryListViewTest : ::testing::Test, StoryListFixture {
 
 TEST_F(StoryListViewTest, OwnListWithAQueuedStoryRetriesFromItsMarker)
 {
-    storyServer.addPicture("story/photo/red.jpg", jpeg(Qt::red));
+    storyServer.addPicture("story/photo/red.jpg", jpegBytes(60, 40, Qt::red));
     serverStory("alice", "20240102030405", "a stored story", "story/photo/red.jpg,/elsewhere/x.jpg");
     const QString local = support.filePath("queued.jpg");
     {
         QFile f(local);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(jpeg(Qt::blue));
+        f.write(jpegBytes(60, 40, Qt::blue));
     }
     queued("alice-q1", "waiting to upload", {local});
     ASSERT_TRUE(load("alice"));
@@ -237,7 +227,7 @@ struct StoryPhotoViewerViewTest : ::testing::Test {
             files << dir.filePath(c.name().mid(1) + ".jpg");
             QFile f(files.last());
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(jpeg(c));
+            f.write(jpegBytes(60, 40, c));
         }
     }
     void TearDown() override { harness.reset(); }
