@@ -3,6 +3,7 @@
 #include "core/network/body_address.h"
 #include "core/storage/app_prefs.h"
 #include "features/chat/avatar_service.h"
+#include "features/lecture/lecture_body.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -94,6 +95,7 @@ void MessageListModel::setMessages(const QList<ChatMessage>& messages)
         endResetModel();
         if (before != count())
             emit countChanged();
+        watchLectureLimits();
         return;
     }
     for (qsizetype i = m_rows.size() - 1; i >= 0; --i) {
@@ -119,6 +121,30 @@ void MessageListModel::setMessages(const QList<ChatMessage>& messages)
     }
     if (before != count())
         emit countChanged();
+    watchLectureLimits();
+}
+
+void MessageListModel::watchLectureLimits()
+{
+    m_lectureLimit.cancel();
+    const qint64 now = Clock::instance().nowMs();
+    qint64 next = 0;
+    for (const ChatMessage& m : std::as_const(m_rows)) {
+        if (MessageContent::viewOf(m) != ContentView::lecture)
+            continue;
+        const qint64 limit = lectureLimitTimeFromMsg(m.msg);
+        if (limit >= now && (next == 0 || limit < next))
+            next = limit;
+    }
+    if (next == 0)
+        return;
+    // A lecture is valid through its limit's millisecond; far limits are looked at again each day.
+    const qint64 wait = std::min<qint64>(next - now + 1, 24LL * 3600 * 1000);
+    m_lectureLimit = Clock::instance().singleShot(wait, this, [this] {
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(count() - 1), {ContentRole});
+        watchLectureLimits();
+    });
 }
 
 void MessageListModel::setContext(const MessageRowContext& context)

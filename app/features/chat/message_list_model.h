@@ -2,6 +2,7 @@
 
 #include "features/chat/chat_models.h"
 #include "features/chat/message_content.h"
+#include "core/utils/clock.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -79,6 +80,7 @@ signals:
 
 private:
     void refreshPlace();
+    void watchLectureLimits();
     QString avatarPathOf(const ChatMessage& message) const;
     qint64 scoreOf(const ChatMessage& message) const;
     QString nameOf(const ChatMessage& message) const;
@@ -87,4 +89,6 @@ private:
     MessageRowContext m_context;
     // Server host and own folders are read once per reload, not per row.
     ContentPlace m_place;
+    // Fires when the next shown lecture runs out, so its bubble turns expired while the chat stays open.
+    TimerHandle m_lectureLimit;
 };

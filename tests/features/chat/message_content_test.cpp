@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -297,4 +298,38 @@ TEST(MessageContentTest, TheListModelHandsEveryRowItsContentRoles)
     EXPECT_EQ(model.data(model.index(0), MessageListModel::ContentRole).toMap()["localFile"],
               QUrl::fromLocalFile(file).toString());
     EXPECT_EQ(model.data(model.index(1), MessageListModel::ContentRole).toMap()["localFile"], "");
+}
+
+TEST(MessageContentTest, AShownLectureTurnsExpiredWhenItsLimitPassesWhileTheChatStaysOpen)
+{
+    useChatAccount(QStringLiteral("alice"));
+    FakeClock clock(1'700'000'000'000);
+    const auto lecture = [&](const char* id, qint64 limit) {
+        ChatMessage m =
+            message(25, "video_name≫Talk∯img_path≫/video/t.jpg∯limit_time≫" + QString::number(limit) + "∯duration≫65");
+        m.messageId = QString::fromLatin1(id);
+        return m;
+    };
+    MessageListModel model;
+    model.setMessages({lecture("soon", clock.nowMs() + 60'000), lecture("later", clock.nowMs() + 120'000),
+                       lecture("always", 0), message(1, "hello")});
+    const auto expired = [&](int row) {
+        return model.data(model.index(row), MessageListModel::ContentRole).toMap()["expired"].toBool();
+    };
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    clock.advance(60'000); // the limit's own millisecond is still valid
+    EXPECT_FALSE(expired(0));
+    EXPECT_EQ(changed.size(), 0);
+    clock.advance(1);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_TRUE(changed.at(0).at(2).value<QList<int>>().contains(MessageListModel::ContentRole));
+    EXPECT_TRUE(expired(0));
+    EXPECT_FALSE(expired(1));
+    clock.advance(60'000);
+    EXPECT_EQ(changed.size(), 2);
+    EXPECT_TRUE(expired(1));
+    EXPECT_FALSE(expired(2));
+    clock.advance(7LL * 24 * 3600 * 1000); // nothing left to run out: no more changes
+    EXPECT_EQ(changed.size(), 2);
 }
