@@ -95,35 +95,14 @@ Popup {
         Row {
             anchors.right: parent.right
             spacing: 8
-            Button {
+            DialogTextButton {
                 objectName: "textInputCancel"
-                flat: true
                 text: AppStrings.cancel
-                contentItem: Text {
-                    text: parent.text
-                    color: AppTheme.textButton
-                    font.pixelSize: AppTheme.textButtonSize
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
                 onClicked: dialog.close()
             }
-            Button {
+            DialogFilledButton {
                 objectName: "textInputConfirm"
                 text: dialog.confirmLabel !== "" ? dialog.confirmLabel : AppStrings.save
-                contentItem: Text {
-                    text: parent.text
-                    color: AppTheme.filledButtonText
-                    font.pixelSize: AppTheme.filledButtonTextSize
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle {
-                    implicitWidth: 72
-                    implicitHeight: 36
-                    radius: AppTheme.buttonRadius
-                    color: AppTheme.filledButton
-                }
                 onClicked: dialog.confirm()
             }
         }

@@ -393,38 +393,6 @@ Rectangle {
         }
     }
 
-    // The dialog buttons as the app's dialogs draw them: a text button and a filled one.
-    component DialogTextButton: Button {
-        flat: true
-        contentItem: Text {
-            text: parent.text
-            color: AppTheme.textButton
-            font.pixelSize: AppTheme.textButtonSize
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle {
-            implicitWidth: 64
-            implicitHeight: 36
-            radius: AppTheme.buttonRadius
-            color: parent.down ? AppTheme.fieldFill : "transparent"
-        }
-    }
-    component DialogFilledButton: Button {
-        contentItem: Text {
-            text: parent.text
-            color: AppTheme.filledButtonText
-            font.pixelSize: AppTheme.filledButtonTextSize
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle {
-            implicitWidth: 72
-            implicitHeight: 36
-            radius: AppTheme.buttonRadius
-            color: AppTheme.filledButton
-        }
-    }
     component ChoiceRow: ItemDelegate {
         width: parent ? parent.width : 0
         height: 44
@@ -466,7 +434,8 @@ Rectangle {
         contentItem: Column {
             spacing: 18
             Text {
-                width: parent.width
+                // The popup's width, not the column's: the column takes its width from this text.
+                width: deleteDialog.availableWidth
                 wrapMode: Text.Wrap
                 text: AppStrings.confirmDeleteStory
                 color: AppTheme.dialogContentColor

@@ -126,41 +126,14 @@ Popup {
         Row {
             anchors.right: parent.right
             spacing: 8
-            Button {
+            DialogTextButton {
                 objectName: "storyShareCancel"
                 text: AppStrings.cancel
-                flat: true
-                contentItem: Text {
-                    text: parent.text
-                    color: AppTheme.textButton
-                    font.pixelSize: AppTheme.textButtonSize
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle {
-                    implicitWidth: 64
-                    implicitHeight: 36
-                    radius: AppTheme.buttonRadius
-                    color: parent.down ? AppTheme.fieldFill : "transparent"
-                }
                 onClicked: dialog.close()
             }
-            Button {
+            DialogFilledButton {
                 objectName: "storyShareConfirm"
                 text: AppStrings.shareConfirm
-                contentItem: Text {
-                    text: parent.text
-                    color: AppTheme.filledButtonText
-                    font.pixelSize: AppTheme.filledButtonTextSize
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle {
-                    implicitWidth: 72
-                    implicitHeight: 36
-                    radius: AppTheme.buttonRadius
-                    color: AppTheme.filledButton
-                }
                 onClicked: {
                     dialog.confirmed = true
                     dialog.close()
