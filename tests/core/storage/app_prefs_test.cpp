@@ -25,8 +25,13 @@ public:
         co_await Clock::instance().sleep(1'000'000'000);
         co_return std::nullopt;
     }
-    QCoro::Task<> write(QString, QString) override { co_await Clock::instance().sleep(1'000'000'000); }
+    QCoro::Task<> write(QString, QString) override
+    {
+        ++writes;
+        co_await Clock::instance().sleep(1'000'000'000);
+    }
     QCoro::Task<> remove(QString) override { co_await Clock::instance().sleep(1'000'000'000); }
+    int writes = 0;
 };
 
 struct AppPrefsTest : ::testing::Test {
@@ -257,7 +262,8 @@ TEST_F(AppPrefsTest, ASignedOutStartLeavesTheSecureStoreAlone)
 
 TEST_F(AppPrefsTest, AHangingWriteIsWaitedForAtMostThreeSeconds)
 {
-    PluginRegistry::set<SecureStorage>(std::make_shared<HangingSecureStorage>());
+    const auto storage = std::make_shared<HangingSecureStorage>();
+    PluginRegistry::set<SecureStorage>(storage);
     bool done = false;
     spawn(
         [](bool* d) -> QCoro::Task<> {
@@ -265,6 +271,9 @@ TEST_F(AppPrefsTest, AHangingWriteIsWaitedForAtMostThreeSeconds)
             *d = true;
         }(&done),
         "[Test] login");
+    // The preferences written before the password go through the store's worker first.
+    waitUntil([&] { return storage->writes > 0; }, 5000);
+    ASSERT_EQ(storage->writes, 1);
     clock.advance(2999);
     EXPECT_FALSE(done);
     clock.advance(1);
