@@ -193,6 +193,7 @@ QCoro::Task<> ChatController::checkGaps(Scope s, int depth, qint64 afterTime)
     }
     const ChatMsgIdPage newest = co_await within(s, m_deps.store->getMsgIdsDesc(installed));
     const qint64 begin = newest.time > 0 ? newest.time : installed;
+    const qint64 newestBefore = co_await within(s, m_deps.store->getMsgLastTime());
     qInfo().noquote() << QStringLiteral("[Offline] leak fallback: checkLeakMsgs ids.len=%1 begin=%2")
                              .arg(newest.ids.size())
                              .arg(begin);
@@ -200,6 +201,8 @@ QCoro::Task<> ChatController::checkGaps(Scope s, int depth, qint64 afterTime)
     qInfo().noquote() << QStringLiteral("[Offline] leak fallback got %1 msgs").arg(found.size());
     if (!found.isEmpty())
         co_await saveFetched(s, found, QStringLiteral("leak fallback saved"));
-    if (co_await within(s, m_deps.store->getMsgLastTime()) > newest.time)
+    // Only an answer that brought a newer message is worth another round: the stored rows alone are always newer
+    // than the oldest of them (or than nothing), and asking again for the same window gives the same answer.
+    if (co_await within(s, m_deps.store->getMsgLastTime()) > newestBefore)
         co_await checkGaps(s, depth + 1);
 }

@@ -98,11 +98,14 @@ public:
     QString checkedId;        // the id a "found" answer carries
     // Answers of the offline pages and gap queries; none: an empty list.
     std::function<QList<ChatMessage>(const Call&)> answer;
+    PauseGate offlinePause; // held: getOffLineChats, once recorded
 
     QCoro::Task<QList<ChatMessage>> getOffLineChats(qint64 beginTime, qint64 endMsgTime, QString msgIds) override
     {
         calls << Call{QStringLiteral("getOffLineChats"), beginTime, endMsgTime, msgIds, Clock::instance().nowMs()};
-        co_return answer ? answer(calls.last()) : QList<ChatMessage>{};
+        const Call call = calls.last();
+        co_await offlinePause.pass();
+        co_return answer ? answer(call) : QList<ChatMessage>{};
     }
     QCoro::Task<QList<ChatMessage>> checkLeakMsgs(qint64 beginTime, QString msgIds) override
     {

@@ -47,6 +47,36 @@ TEST_F(ChatControllerTest, AlreadyConnectedSyncsAtOnceAndTheNextConnectIsARising
     EXPECT_EQ(server.calls.size(), settled);
 }
 
+TEST_F(ChatControllerTest, AConnectionThatFlapsDuringASyncStartsNoSecondOneAndEachLaterEdgeOneMore)
+{
+    openStore();
+    setInstallTime(kStart);
+    save(outgoing("before-install", 1)); // stored, yet no id after the install time: the sync ends in the fallback
+    ASSERT_TRUE(runVoidTask(controller->ensureStarted()));
+    server.offlinePause.close();
+    service.setState(State::connected);
+    ASSERT_TRUE(waitUntil([&] { return server.offlinePause.held() == 1; }));
+    // Taken over and reconnected three times while the first page is asked for.
+    for (int i = 0; i < 3; ++i) {
+        service.setState(State::failed);
+        service.setState(State::connected);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.calls.size(), 1);
+    server.offlinePause.open();
+    ASSERT_TRUE(waitUntil([&] { return !controller->offlineSyncRunning(); }));
+    EXPECT_EQ(server.callsOf("getOffLineChats").size(), 1);
+    EXPECT_EQ(server.callsOf("checkLeakMsgs").size(), 1);
+
+    for (int i = 0; i < 2; ++i) {
+        service.setState(State::failed);
+        service.setState(State::connected);
+        ASSERT_TRUE(waitUntil([&] { return !controller->offlineSyncRunning(); }));
+    }
+    EXPECT_EQ(server.callsOf("getOffLineChats").size(), 3);
+    EXPECT_EQ(server.callsOf("checkLeakMsgs").size(), 3);
+}
+
 TEST_F(ChatControllerTest, FailedStoreOpenLowersStartedSoALaterStartRetries)
 {
     useChatAccount(QStringLiteral("../escape"));

@@ -240,6 +240,42 @@ TEST_F(ChatControllerTest, GapFallbackSendsTheNewestIdsAndGoesOnWhileNewMessages
     EXPECT_TRUE(row("leak"));
 }
 
+// The fallback with no ids after the install time, against a server that hands the same answer to every ask.
+struct FallbackCase {
+    const char* name;
+    QList<ChatMessage> answer;
+    int asks;
+};
+
+class GapFallbackTest : public ChatControllerTest, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(GapFallbackTest, AsksAgainOnlyAfterAnAnswerBroughtSomethingNewer)
+{
+    openStore();
+    setInstallTime(1000);
+    save(fetched("old", 500)); // a message from before the install time: no ids to send
+    const QList<ChatMessage> answer = GetParam().answer;
+    server.answer = [answer](const FakeOfflineServer::Call& call) -> QList<ChatMessage> {
+        return call.type == "checkLeakMsgs" ? answer : QList<ChatMessage>{};
+    };
+    ASSERT_TRUE(runVoidTask(controller->syncOffline()));
+    const QList<FakeOfflineServer::Call> asks = server.callsOf("checkLeakMsgs");
+    EXPECT_EQ(asks.size(), GetParam().asks);
+    for (const auto& ask : asks) {
+        EXPECT_EQ(ask.begin, 1000);
+        EXPECT_EQ(ask.ids, "");
+    }
+    EXPECT_EQ(server.callsOf("getOffLineChats").size(), 1); // only the page: no id came after the install time
+    EXPECT_FALSE(controller->offlineSyncRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, GapFallbackTest,
+    ::testing::Values(FallbackCase{"Nothing", {}, 1}, FallbackCase{"WhatIsStoredAlready", {fetched("old", 500)}, 1},
+                      // Newer than what was stored, still before the install time: one more round finds no more.
+                      FallbackCase{"ANewerMessageBeforeTheInstallTime", {fetched("older-news", 800)}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ChatControllerTest, GapCheckStopsAtItsDepthLimit)
 {
     openStore();
