@@ -316,6 +316,7 @@ Rectangle {
         }
     }
 
+    // The dialogs centre on the page and take their size from it, as the tip does: in the desktop pane, on the pane.
     MediaChoiceDialog {
         id: mediaChoice
         onFinished: choice => pageState.answerMediaChoice(choice)
@@ -335,6 +336,7 @@ Rectangle {
     ReportReasonDialog {
         id: reportDialog
         property string messageId: ""
+        anchors.centerIn: parent
         onFinished: reason => pageState.answerReportDialog(messageId, reason)
     }
     // Made for each showing, so the dialog starts afresh.
