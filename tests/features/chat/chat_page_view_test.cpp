@@ -401,8 +401,8 @@ TEST(ChatPageViewTest, ThePictureSaveDialogCancelsReportsThroughTheReasonsAndSav
 }
 
 // The chat's dialogs open over the chat page: in the desktop build the page is the pane beside the conversation
-// list, so they centre on the pane and fit it; in the phone build the page is the window.
-TEST(ChatPageViewTest, EveryDialogOpensCentredOnTheChatPageAndFitsIt)
+// list, so they centre on the pane and fit it; in the phone build the page is the window. Escape closes each.
+TEST(ChatPageViewTest, EveryDialogOpensCentredOnTheChatPageFitsItAndGoesOnEscape)
 {
     const bool desktop = BuildVariant::desktopLayout();
     ChatPageView view(desktop ? QSize(1280, 800) : QSize(450, 845));
@@ -448,7 +448,7 @@ TEST(ChatPageViewTest, EveryDialogOpensCentredOnTheChatPageAndFitsIt)
         EXPECT_FALSE(
             view.harness.grabTo(QStringLiteral("chat-centred-%1-%2").arg(c.dialog, BuildVariant::layoutVariant()))
                 .isEmpty());
-        QMetaObject::invokeMethod(dialog, "close");
+        QTest::keyClick(view.harness.window(), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->property("visible").toBool(); })) << c.dialog;
         view.harness.settle();
     }

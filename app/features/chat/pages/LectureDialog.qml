@@ -14,6 +14,8 @@ Popup {
     modal: true
     dim: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Escape reaches a popup only while it has the focus.
+    focus: true
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 360, 480)
     height: Math.min(parent ? parent.height - 48 : 600, 620)
