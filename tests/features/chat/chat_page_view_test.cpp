@@ -1,3 +1,4 @@
+#include "core/config/build_variant.h"
 #include "features/chat/chat_page_state.h"
 #include "features/chat/media_saver_io.h"
 #include "features/chat/message_content.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QQmlProperty>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,6 +134,19 @@ struct ChatPageView {
             harness.loadType(QStringLiteral("ChatPage"), {{"chatName", "bob"}, {"title", "Bob"}, {"embedded", false}});
         harness.settle();
         return page;
+    }
+    // The page as the desktop chat tab holds it: embedded in the pane right of the rail, the list and the splitter.
+    QQuickItem* loadInPane(qreal left)
+    {
+        const QByteArray qml = "import QtQuick\nimport Marlowfen\nItem {\n"
+                               "    readonly property ChatPageState state: chat.state\n"
+                               "    ChatPage { id: chat; x: " +
+                               QByteArray::number(left) +
+                               "; width: parent.width - x; height: parent.height; chatName: \"bob\"; title: \"Bob\";"
+                               " embedded: true }\n}\n";
+        QQuickItem* root = harness.loadQml(qml);
+        harness.settle();
+        return root ? item(QStringLiteral("chatPage")) : nullptr;
     }
     ChatPageState* state() { return harness.root()->property("state").value<ChatPageState*>(); }
     QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness.window()->contentItem(), name); }
@@ -383,6 +398,60 @@ TEST(ChatPageViewTest, ThePictureSaveDialogCancelsReportsThroughTheReasonsAndSav
     EXPECT_EQ(QDir(view.downloads.path()).entryList(QDir::Files), QStringList{QString("chat_%1.jpg").arg(kStart)});
     view.harness.settle();
     EXPECT_FALSE(view.harness.grabTo(QStringLiteral("chat-save-saved")).isEmpty());
+}
+
+// The chat's dialogs open over the chat page: in the desktop build the page is the pane beside the conversation
+// list, so they centre on the pane and fit it; in the phone build the page is the window. Escape closes each.
+TEST(ChatPageViewTest, EveryDialogOpensCentredOnTheChatPageFitsItAndGoesOnEscape)
+{
+    const bool desktop = BuildVariant::desktopLayout();
+    ChatPageView view(desktop ? QSize(1280, 800) : QSize(450, 845));
+    view.canVideo = true;
+    QQuickItem* page = desktop ? view.loadInPane(68 + 296 + 6) : view.load();
+    ASSERT_NE(page, nullptr);
+    const QRectF pane = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+    EXPECT_EQ(pane.width(), desktop ? 1280 - 370 : 450);
+    ChatPageState* state = view.state();
+    const QString card = MoreItemModel::items(false).at(2).id;
+    const struct {
+        const char* dialog;
+        const char* shown; // an item of the dialog that is there once its content is
+        std::function<void()> open;
+    } cases[] = {
+        {"mediaChoiceDialog", "mediaChoice_video", [&] { state->onMoreItemTap(QStringLiteral("img48")); }},
+        {"lectureDialog", "lectureCell_1", [&] { QMetaObject::invokeMethod(state, "lectureDialogRequested"); }},
+        {"shareCardDialog", "shareCardShare", [&] { state->onMoreItemTap(card); }},
+        {"happyShareDialog", "happyShareShare", [&] { state->onMoreItemTap(QStringLiteral("happy48")); }},
+        {"saveMediaDialog", "saveMedia_save",
+         [&] {
+             QMetaObject::invokeMethod(state, "saveDialogRequested", Q_ARG(QString, QStringLiteral("1")),
+                                       Q_ARG(QString, QStringLiteral("Save image")));
+         }},
+        {"reportReasonDialog", "reportReason_0",
+         [&] { QMetaObject::invokeMethod(state, "reportDialogRequested", Q_ARG(QString, QStringLiteral("1"))); }},
+    };
+    for (const auto& c : cases) {
+        c.open();
+        ASSERT_TRUE(waitUntil([&] { return view.shown(QString::fromLatin1(c.shown)); })) << c.dialog;
+        view.harness.settle();
+        // The lecture dialog goes with its loader once closed.
+        const QPointer<QObject> dialog = view.harness.root()->findChild<QObject*>(QString::fromLatin1(c.dialog));
+        ASSERT_NE(dialog, nullptr) << c.dialog;
+        ASSERT_TRUE(dialog->property("opened").toBool()) << c.dialog;
+        auto* box = dialog->property("background").value<QQuickItem*>();
+        ASSERT_NE(box, nullptr) << c.dialog;
+        const QRectF shown = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        EXPECT_TRUE(pane.contains(shown.center())) << c.dialog;
+        EXPECT_NEAR(shown.center().x(), pane.center().x(), 1) << c.dialog;
+        EXPECT_NEAR(shown.center().y(), pane.center().y(), 1) << c.dialog;
+        EXPECT_TRUE(pane.contains(shown)) << c.dialog;
+        EXPECT_FALSE(
+            view.harness.grabTo(QStringLiteral("chat-centred-%1-%2").arg(c.dialog, BuildVariant::layoutVariant()))
+                .isEmpty());
+        QTest::keyClick(view.harness.window(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->property("visible").toBool(); })) << c.dialog;
+        view.harness.settle();
+    }
 }
 
 // The full-screen picture against the stand-in's files.

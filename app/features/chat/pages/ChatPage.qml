@@ -316,6 +316,8 @@ Rectangle {
         }
     }
 
+    // The dialogs centre on the page and take their size from it, as the tip does: in the desktop pane, on the pane.
+    // Each takes the focus while open, so Escape closes it.
     MediaChoiceDialog {
         id: mediaChoice
         onFinished: choice => pageState.answerMediaChoice(choice)
@@ -335,6 +337,8 @@ Rectangle {
     ReportReasonDialog {
         id: reportDialog
         property string messageId: ""
+        anchors.centerIn: parent
+        focus: true
         onFinished: reason => pageState.answerReportDialog(messageId, reason)
     }
     // Made for each showing, so the dialog starts afresh.

@@ -14,7 +14,9 @@ Popup {
     modal: true
     dim: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    anchors.centerIn: Overlay.overlay
+    // Escape reaches a popup only while it has the focus.
+    focus: true
+    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 320, 3 * 84 + 2 * 2 + 48)
     padding: 12
 

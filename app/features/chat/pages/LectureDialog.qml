@@ -14,7 +14,9 @@ Popup {
     modal: true
     dim: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    anchors.centerIn: Overlay.overlay
+    // Escape reaches a popup only while it has the focus.
+    focus: true
+    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 360, 480)
     height: Math.min(parent ? parent.height - 48 : 600, 620)
     padding: 16

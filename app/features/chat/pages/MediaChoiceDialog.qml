@@ -12,7 +12,9 @@ Popup {
     modal: true
     dim: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    anchors.centerIn: Overlay.overlay
+    // Escape reaches a popup only while it has the focus.
+    focus: true
+    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 50 : 320, 360)
     padding: 0
 
