@@ -1,7 +1,8 @@
 // The story controller over 10,000 stored stories of the member and 20 queued ones: the local phase of a load
 // (story.db read, queue merged in, list model filled), a load that replaces the stored list from the stand-in's
 // 10,000-story answer, and refreshLocal after a queue change. Real time: the work is spread over the database
-// worker, the stand-in and the event loop.
+// worker, the stand-in and the event loop. The stand-in forms its answers before the timing starts (the server's
+// work is not the client's); it still sends them from this thread.
 #include "features/story/story_controller.h"
 #include "features/story/story_dao.h"
 #include "features/story/story_image_prefetcher.h"
@@ -13,8 +14,10 @@
 #include "support/standin_story_model.h"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -35,11 +38,34 @@ StoryItem storyNumber(int i)
     return s;
 }
 
+// The list answer with a new story on top and the text of the one in the middle changed.
+QByteArray withOneNewAndOneEdited(const QByteArray& answer)
+{
+    auto json = nlohmann::ordered_json::parse(answer.toStdString());
+    const std::pair<const char*, const char*> top[] = {{"story_ids", "20001"},
+                                                       {"contents", "A new one"},
+                                                       {"photos", ""},
+                                                       {"story_times", "21000101120000"},
+                                                       {"create_times", "2024-01-02 10:00:00"},
+                                                       {"edit_times", ""}};
+    for (const auto& [key, value] : top)
+        json[key] = std::string(value) + "§" + json[key].get<std::string>();
+    std::string& contents = json["contents"].get_ref<std::string&>();
+    const std::string middle = QStringLiteral("number %1,").arg(kStories / 2).toStdString();
+    contents.replace(contents.find(middle), middle.size(), middle + " edited,");
+    return QByteArray::fromStdString(json.dump());
+}
+
 struct Fixture {
     AccountFixture account;
     StandinServer server;
     StandinStoryModel model{server};
     std::unique_ptr<StoryUploadQueue> queue;
+    // The list answers, formed once: the stored list, and the same with one story more on top and one edited.
+    QByteArray sameAnswer;
+    QByteArray changedAnswer;
+    bool answerChanges = false;
+    int listAnswers = 0;
     StoryImagePrefetcher prefetcher{
         {.fetch = [](QString) -> QCoro::Task<> { co_return; }, .online = [] { return false; }}};
     bool serverUp = false;
@@ -65,6 +91,12 @@ struct Fixture {
                             .createTime = s.createTime});
         }
         runVoidTask(StoryDao::instance().replaceAllStory(kUser, stored), 60'000);
+        sameAnswer = model.listAnswer(kUser);
+        changedAnswer = withOneNewAndOneEdited(sameAnswer);
+        server.onServlet(QStringLiteral("story"), [this](const StandinRequest&) {
+            const bool changes = answerChanges && listAnswers++ % 2 == 0;
+            return StandinReply::json(changes ? changedAnswer : sameAnswer);
+        });
         for (int i = 0; i < kQueued; ++i) {
             StoryPendingItem item;
             item.pendingId = QStringLiteral("bench-%1").arg(i);
@@ -128,6 +160,25 @@ void BM_LoadReplacingFromTheServer(benchmark::State& state)
 }
 BENCHMARK(BM_LoadReplacingFromTheServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The same with a list that changes on every load: one story more on top and one edited, then back.
+void BM_LoadReplacingAChangedList(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.serverUp = true;
+    f.answerChanges = true;
+    f.listAnswers = 0;
+    auto controller = f.controller();
+    for (auto _ : state) {
+        const qsizetype expected = kStories + kQueued / 2 + (f.listAnswers % 2 == 0 ? 1 : 0);
+        if (!runVoidTask(controller->load(kUser), 60'000) || controller->isOffline() ||
+            controller->storyModel()->count() != expected)
+            state.SkipWithError("the load failed");
+    }
+    f.answerChanges = false;
+    f.serverUp = false;
+}
+BENCHMARK(BM_LoadReplacingAChangedList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+
 // The list model alone, the shown list turning from story-time order to the server's id order and back (what each
 // load above does twice).
 void BM_ModelTakesANewOrder(benchmark::State& state)
@@ -148,7 +199,25 @@ void BM_ModelTakesANewOrder(benchmark::State& state)
 }
 BENCHMARK(BM_ModelTakesANewOrder)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Every row changes on each replacement (the texts alternate), so all of them are written.
 void BM_ReplaceAllStory(benchmark::State& state)
+{
+    std::array<QList<StoryItem>, 2> lists;
+    for (int i = 0; i < kStories; ++i) {
+        lists[0] << storyNumber(i);
+        lists[1] << storyNumber(i);
+        lists[1].last().content += QStringLiteral(" Edited.");
+    }
+    fixture();
+    int n = 0;
+    for (auto _ : state)
+        runVoidTask(StoryDao::instance().replaceAllStory(kUser, lists[++n % 2]), 60'000);
+    runVoidTask(StoryDao::instance().replaceAllStory(kUser, lists[0]), 60'000);
+}
+BENCHMARK(BM_ReplaceAllStory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+
+// A replacement by the list already stored: read and compared, nothing written.
+void BM_ReplaceAllStoryUnchanged(benchmark::State& state)
 {
     QList<StoryItem> items;
     for (int i = 0; i < kStories; ++i)
@@ -157,7 +226,7 @@ void BM_ReplaceAllStory(benchmark::State& state)
     for (auto _ : state)
         runVoidTask(StoryDao::instance().replaceAllStory(kUser, items), 60'000);
 }
-BENCHMARK(BM_ReplaceAllStory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ReplaceAllStoryUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_RefreshLocalAfterAQueueChange(benchmark::State& state)
 {

@@ -2,6 +2,11 @@
 
 #include "core/utils/lenient.h"
 
+#include <QHash>
+
+#include <array>
+#include <optional>
+
 namespace {
 
 const QString kCreatePending =
@@ -43,6 +48,123 @@ StoryItem readRow(const DbRow& row, const QString& username)
     item.createTime = text(6);
     item.editTime = text(7);
     return item;
+}
+
+// A stored row as a write would have bound it: nullopt where the column holds another type (or null).
+struct StoredRow {
+    qint64 id = 0;
+    std::optional<qint64> storyId;
+    std::array<std::optional<QString>, 6> texts; // name, content, story_time, photos, create_time, edit_time
+};
+
+StoredRow readStoredRow(const DbRow& row)
+{
+    StoredRow stored;
+    stored.id = row.integer(0).value_or(0);
+    stored.storyId = row.integer(1);
+    for (int i = 0; i < int(stored.texts.size()); ++i)
+        stored.texts[i] = row.text(i + 2);
+    return stored;
+}
+
+bool holds(const StoredRow& row, const StoryItem& item)
+{
+    const std::array<const QString*, 6> texts{&item.name,   &item.content,    &item.storyTime,
+                                              &item.photos, &item.createTime, &item.editTime};
+    if (row.storyId != item.storyId)
+        return false;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!row.texts[i] || *row.texts[i] != *texts[i])
+            return false;
+    }
+    return true;
+}
+
+const QString kInsert = QStringLiteral("INSERT INTO story (story_id, username, name, content, story_time, photos, "
+                                       "create_time, edit_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+
+DbStatement insertOf(const StoryItem& item)
+{
+    return {kInsert,
+            {item.storyId, item.username, item.name, item.content, item.storyTime, item.photos, item.createTime,
+             item.editTime}};
+}
+
+// What turns the member's stored rows (in row-id order) into the list, as deleting them all and adding the list
+// in its order would: a row the list repeats as it is stays, so an answer that barely changed writes little. Stories
+// of one time read back by row id, so a time's kept rows must come first among its stories, in row-id order;
+// otherwise all of that time's stories are written again.
+QList<DbStatement> replacementOf(const QString& username, const QList<StoredRow>& stored, const QList<StoryItem>& items)
+{
+    QMultiHash<qint64, qsizetype> byStoryId;
+    byStoryId.reserve(stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        if (stored[i].storyId)
+            byStoryId.insert(*stored[i].storyId, i);
+    }
+    QList<qsizetype> kept(items.size(), -1);
+    QList<bool> taken(stored.size(), false);
+    for (qsizetype j = 0; j < items.size(); ++j) {
+        if (items[j].username != username)
+            continue;
+        qsizetype found = -1;
+        for (auto it = byStoryId.constFind(items[j].storyId); it != byStoryId.cend() && it.key() == items[j].storyId;
+             ++it) {
+            if (!taken[*it] && (found < 0 || *it < found) && holds(stored[*it], items[j]))
+                found = *it;
+        }
+        if (found >= 0) {
+            taken[found] = true;
+            kept[j] = found;
+        }
+    }
+
+    struct Time {
+        qsizetype lastKept = -1;
+        bool added = false;
+        bool again = false;
+    };
+    QHash<QByteArray, Time> times;
+    QList<QByteArray> timeOf(items.size());
+    for (qsizetype j = 0; j < items.size(); ++j) {
+        if (items[j].username != username)
+            continue;
+        timeOf[j] = items[j].storyTime.toUtf8();
+        Time& time = times[timeOf[j]];
+        if (kept[j] < 0)
+            time.added = true;
+        else if (time.added || kept[j] < time.lastKept)
+            time.again = true;
+        else
+            time.lastKept = kept[j];
+    }
+    bool keepsAny = false;
+    for (qsizetype j = 0; j < items.size(); ++j) {
+        if (kept[j] >= 0 && times.value(timeOf[j]).again) {
+            taken[kept[j]] = false;
+            kept[j] = -1;
+        }
+        keepsAny = keepsAny || kept[j] >= 0;
+    }
+
+    QList<DbStatement> statements;
+    if (!keepsAny) {
+        statements.reserve(items.size() + 1);
+        if (!stored.isEmpty())
+            statements << DbStatement{QStringLiteral("DELETE FROM story WHERE username = ?"), {username}};
+    } else {
+        const QString remove = QStringLiteral("DELETE FROM story WHERE id = ?");
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            if (!taken[i])
+                statements << DbStatement{remove, {stored[i].id}};
+        }
+    }
+    // One statement text for every row, so the batch prepares it once.
+    for (qsizetype j = 0; j < items.size(); ++j) {
+        if (kept[j] < 0)
+            statements << insertOf(items[j]);
+    }
+    return statements;
 }
 
 } // namespace
@@ -120,18 +242,21 @@ QCoro::Task<> StoryDao::reMoveAllStory(QString username)
 QCoro::Task<> StoryDao::replaceAllStory(QString username, QList<StoryItem> items)
 {
     const Database db = co_await database();
-    QList<DbStatement> statements;
-    statements.reserve(items.size() + 1);
-    statements << DbStatement{QStringLiteral("DELETE FROM story WHERE username = ?"), {username}};
-    // One statement text for every row, so the batch prepares it once.
-    const QString insert = QStringLiteral("INSERT INTO story (story_id, username, name, content, story_time, photos, "
-                                          "create_time, edit_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const StoryItem& item : std::as_const(items))
-        statements << DbStatement{insert,
-                                  {item.storyId, item.username, item.name, item.content, item.storyTime, item.photos,
-                                   item.createTime, item.editTime}};
-    const WriteMark mark(m_writes);
-    co_await db.batch(std::move(statements));
+    std::optional<WriteMark> mark;
+    std::function<QCoro::Task<>(Database)> body = [this, &mark, username,
+                                                   items = std::move(items)](Database tx) -> QCoro::Task<> {
+        const QString sql = QStringLiteral("SELECT id, story_id, name, content, story_time, photos, create_time, "
+                                           "edit_time FROM story WHERE username = ? ORDER BY id");
+        const QVariantList args{username};
+        std::function<StoredRow(const DbRow&)> read = &readStoredRow;
+        const QList<StoredRow> stored = co_await tx.queryAs<StoredRow>(sql, args, std::move(read));
+        QList<DbStatement> statements = replacementOf(username, stored, items);
+        if (statements.isEmpty())
+            co_return;
+        mark.emplace(m_writes);
+        co_await tx.batch(std::move(statements));
+    };
+    co_await db.transaction(std::move(body));
 }
 
 QCoro::Task<> StoryDao::delStoryForStoryId(qint64 storyId)

@@ -27,12 +27,15 @@ public:
     // Adds a row (a new id each time, whatever the item's id).
     QCoro::Task<> saveStory(StoryItem item);
     QCoro::Task<> reMoveAllStory(QString username);
-    // The member's stored stories become these, in one transaction: a failure leaves the old ones.
+    // The member's stored stories become these, in one transaction: a failure leaves the old ones. Reads back as
+    // if all were deleted and these added in their order; rows already as they are keep their ids, and when
+    // every row is, nothing is written.
     QCoro::Task<> replaceAllStory(QString username, QList<StoryItem> items);
     QCoro::Task<> delStoryForStoryId(qint64 storyId);
 
     // Moves when the stored stories may have changed through this DAO (as a write starts and as it ends) and when
-    // another file is opened: a list read while it stood still is still the stored one.
+    // another file is opened: a list read while it stood still is still the stored one. A replacement that finds
+    // every row as it is leaves it.
     quint64 storyWrites() const { return m_writes; }
 
 private:

@@ -216,3 +216,81 @@ TEST_F(StoryDaoTest, FollowsTheSignedInAccountToItsOwnFile)
     EXPECT_EQ(runTask(pending.queryAll())->size(), 1);
     EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM story", "you").first().value("n").toInt(), 1);
 }
+
+// A replacement keeps the rows the answer repeats as they are; what it leaves must read back exactly as deleting
+// the member's rows and adding the answer in its order does (the order of stories of one time included).
+TEST_F(StoryDaoTest, AReplacementReadsBackAsDeletingAllAndAddingTheAnswer)
+{
+    const auto s = [](qint64 id, const QString& time, const QString& content = "c") {
+        return story("me", id, "2024010" + time + "000000", content);
+    };
+    const QList<StoryItem> base{s(1, "3"), s(2, "2"), s(3, "2"), s(4, "1")};
+    const auto with = [&](std::initializer_list<StoryItem> more) { return QList<StoryItem>(base) << more; };
+    QList<StoryItem> edited = base;
+    edited[1].content = "edited";
+    QList<StoryItem> untimed = base;
+    untimed[3].storyTime.clear();
+    const StoryItem odd = story("me", 9, QString("2024") + QChar(0xD800) + QChar(0xFFFD), "\u00A7\u5350 x");
+    const QString byEarlierBuild = "INSERT INTO story (username, story_id, name, content, story_time, photos) "
+                                   "VALUES ('me', 1, NULL, 'c', '20240103000000', 'story/photo/a.jpg'), "
+                                   "('me', '4', '', 'c', '20240101000000', 'story/photo/a.jpg')";
+    struct Case {
+        const char* name;
+        QList<StoryItem> stored;
+        QString storedSql;
+        QList<StoryItem> answer;
+        bool written;
+    };
+    const std::vector<Case> cases{
+        {"the same list", base, {}, base, false},
+        {"first load", {}, {}, base, true},
+        {"one new on top", base, {}, QList<StoryItem>{s(5, "4")} << base, true},
+        {"one edited", base, {}, edited, true},
+        {"one gone", base, {}, {s(1, "3"), s(2, "2"), s(4, "1")}, true},
+        {"a new one of a kept time before it", base, {}, {s(1, "3"), s(5, "2"), s(2, "2"), s(3, "2"), s(4, "1")}, true},
+        {"a new one of a kept time after it", base, {}, {s(1, "3"), s(2, "2"), s(3, "2"), s(5, "2"), s(4, "1")}, true},
+        {"two of one time swapped", base, {}, {s(1, "3"), s(3, "2"), s(2, "2"), s(4, "1")}, true},
+        {"a story twice in the answer", base, {}, with({s(2, "2")}), true},
+        {"a story stored twice", with({s(2, "2")}), {}, base, true},
+        {"an empty answer", base, {}, {}, true},
+        {"another member's story in the answer", base, {}, with({story("other", 7, "20240102000000")}), true},
+        {"rows an earlier build wrote", {}, byEarlierBuild, {s(1, "3"), s(4, "1")}, true},
+        {"a stored story without a time", untimed, {}, base, true},
+        {"texts that do not survive storing", {odd}, {}, {odd}, true},
+    };
+    const auto setUpStored = [&](const Case& c) {
+        runTask(runTask(dao.database())->execute("DELETE FROM story"));
+        runVoidTask(dao.saveStory(story("other", 8, "20240102000000")));
+        runVoidTask(dao.replaceAllStory("me", c.stored));
+        if (!c.storedSql.isEmpty())
+            runTask(runTask(dao.database())->execute(c.storedSql));
+    };
+    const auto readBack = [&] {
+        QList<StoryItem> listed = *runTask(dao.getAllStory("me"));
+        for (StoryItem& item : listed)
+            item.id = 0;
+        const QList<QVariantMap> all = *runTask(
+            runTask(dao.database())
+                ->query("SELECT username, story_id, name, content, story_time, photos, create_time, edit_time, "
+                        "typeof(name) AS t FROM story ORDER BY username, story_time, id"));
+        return std::pair{listed, all};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpStored(c);
+        const quint64 writes = dao.storyWrites();
+        runVoidTask(dao.replaceAllStory("me", c.answer));
+        EXPECT_EQ(dao.storyWrites() != writes, c.written);
+        const auto replaced = readBack();
+
+        setUpStored(c);
+        runVoidTask(dao.reMoveAllStory("me"));
+        runVoidTask(dao.replaceAllStory("me", c.answer));
+        const auto expected = readBack();
+        EXPECT_EQ(replaced.first, expected.first);
+        EXPECT_EQ(replaced.second, expected.second);
+        EXPECT_EQ(replaced.first.size(), std::count_if(c.answer.cbegin(), c.answer.cend(), [](const StoryItem& i) {
+                      return i.username == "me" && !i.storyTime.isEmpty();
+                  }));
+    }
+}
