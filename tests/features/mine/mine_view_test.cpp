@@ -5,6 +5,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/l10n/desktop_variant.h"
 #include "core/storage/app_prefs.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_toast.h"
 #include "features/contacts/user_dao.h"
 #include "features/permission/check_permission.h"
@@ -207,6 +208,39 @@ TEST_F(MineViewTest, PasswordAndCacheDialogs)
     ASSERT_TRUE(click(QStringLiteral("mineDialogCancel")));
     harness->settle();
     EXPECT_EQ(calls, QStringList{"clearCaches"});
+}
+
+// The log-out question in the app's dialog look: a white ground with the title above the text, Cancel as a text
+// button and OK filled in the app's blue (the style's grey panel with framed buttons stood apart from the rest).
+TEST_F(MineViewTest, TheConfirmationLooksLikeTheAppsOtherDialogs)
+{
+    ASSERT_NE(load(QSize(450, 845)), nullptr);
+    ASSERT_TRUE(click(QStringLiteral("mineEntryTap_logout")));
+    harness->settle();
+    ASSERT_TRUE(shown(QStringLiteral("mineDialogText")));
+    EXPECT_EQ(textOf(QStringLiteral("mineDialogTitle")), "Confirm Log Out");
+    EXPECT_EQ(textOf(QStringLiteral("mineDialogText")), "Log out?");
+    QQuickItem* title = item(QStringLiteral("mineDialogTitle"));
+    QQuickItem* text = item(QStringLiteral("mineDialogText"));
+    QQuickItem* ok = item(QStringLiteral("mineDialogOk"));
+    QQuickItem* cancel = item(QStringLiteral("mineDialogCancel"));
+    ASSERT_TRUE(title && text && ok && cancel);
+    EXPECT_LT(title->mapToScene({0, 0}).y(), text->mapToScene({0, 0}).y());
+    EXPECT_LT(cancel->mapToScene({0, 0}).x(), ok->mapToScene({0, 0}).x());
+    const QImage shot = harness->grab();
+    const qreal ratio = shot.devicePixelRatio();
+    const auto at = [&](QQuickItem* on, QPointF offset) {
+        const QPointF p = on->mapToScene(offset) * ratio;
+        return QColor(shot.pixel(qRound(p.x()), qRound(p.y())));
+    };
+    EXPECT_EQ(at(text, {-10, 2}), AppTheme::dialogBackground()) << "beside the text: the dialog's ground";
+    EXPECT_EQ(at(ok, {4, ok->height() / 2}), AppTheme::filledButton()) << "OK is filled";
+    EXPECT_EQ(at(cancel, {3, cancel->height() / 2}), AppTheme::dialogBackground()) << "Cancel is a text button";
+    shoot(QStringLiteral("mine-dialog-logout"));
+    ASSERT_TRUE(click(QStringLiteral("mineDialogCancel")));
+    harness->settle();
+    EXPECT_FALSE(shown(QStringLiteral("mineDialogText")));
+    EXPECT_TRUE(calls.isEmpty());
 }
 
 TEST_F(MineViewTest, DesktopPaneFromNineHundredPixels)

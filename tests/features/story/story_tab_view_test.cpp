@@ -382,3 +382,28 @@ TEST_F(StoryTabViewTest, TheSplitterDragsTheListWithinItsLimitsAndTheWindowNarro
     EXPECT_EQ(listWidth(), 150);
     EXPECT_EQ(topOf("storyPaneNavigator")->objectName(), "editUserInfoPage");
 }
+
+// The rule under each profile row shows on a screen of one pixel per point (half a pixel once fell between two
+// pixel rows and was never drawn).
+TEST(StoryInfoTableView, EveryRowHasAVisibleRuleBelowIt)
+{
+    QmlHarness harness(QSize(400, 300));
+    QQuickItem* table = harness.loadQml(R"(
+import QtQuick
+import Marlowfen
+StoryInfoTable {
+    width: 400
+    rows: [{ label: "Nickname", value: "Alice" }, { label: "Level", value: "3" }, { label: "City", value: "" }]
+})");
+    ASSERT_NE(table, nullptr);
+    harness.settle();
+    const QImage shot = harness.grab();
+    ASSERT_FALSE(shot.isNull());
+    const qreal ratio = shot.devicePixelRatio();
+    // Below the label, 40 points in, in the last pixel row of rows 0 and 1: darker than the white table.
+    for (int row = 0; row < 2; ++row) {
+        const int y = qRound((50 * (row + 1)) * ratio) - 1;
+        EXPECT_LT(qGray(shot.pixel(qRound(40 * ratio), y)), 250) << "no rule under row " << row;
+        EXPECT_EQ(qGray(shot.pixel(qRound(40 * ratio), y - qRound(6 * ratio))), 255) << "the row itself stays white";
+    }
+}

@@ -5,6 +5,7 @@
 #include "features/tiktok/tiktok_publish_page_state.h"
 
 #include "core/l10n/app_strings.h"
+#include "core/theme/app_theme.h"
 #include "core/router/page_navigation.h"
 #include "core/storage/app_prefs.h"
 
@@ -202,6 +203,23 @@ TEST_F(TikTokViewTest, SwipingAsksForTheNextPageAtTheSecondToLastAndBlockingJump
     ASSERT_EQ(state->dialog(), "block");
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("tikTokBlockConfirm")); }, 3000));
     shoot(QStringLiteral("tiktok-block-dialog"));
+    {
+        // In the app's dialog look: the title above the text on white, Cancel a text button, OK filled.
+        QQuickItem* title = item(QStringLiteral("tikTokBlockTitle"));
+        QQuickItem* text = item(QStringLiteral("tikTokBlockText"));
+        QQuickItem* ok = item(QStringLiteral("tikTokBlockConfirm"));
+        ASSERT_TRUE(title && text && ok);
+        EXPECT_EQ(title->property("text").toString(), AppStrings::blockConfirmTitle());
+        EXPECT_LT(title->mapToScene({0, 0}).y(), text->mapToScene({0, 0}).y());
+        const QImage shot = harness->grab();
+        const qreal ratio = shot.devicePixelRatio();
+        const auto at = [&](QQuickItem* on, QPointF offset) {
+            const QPointF p = on->mapToScene(offset) * ratio;
+            return QColor(shot.pixel(qRound(p.x()), qRound(p.y())));
+        };
+        EXPECT_EQ(at(text, {-10, 2}), AppTheme::dialogBackground());
+        EXPECT_EQ(at(ok, {4, ok->height() / 2}), AppTheme::filledButton());
+    }
     ASSERT_TRUE(click(QStringLiteral("tikTokBlockConfirm")));
     ASSERT_TRUE(waitUntil([&] { return controller.count() == 10; }, 3000));
     EXPECT_EQ(controller.activeIndex(), 7);

@@ -49,7 +49,9 @@ Rectangle {
                 x: 14
                 anchors.bottom: parent.bottom
                 width: parent.width - 14
-                height: 0.5
+                // Half a point, but never less than one device pixel: on a screen of one pixel per point a half
+                // pixel falls between two pixel rows and is not drawn.
+                height: Math.max(0.5, 1 / Screen.devicePixelRatio)
                 color: AppTheme.divider
             }
         }

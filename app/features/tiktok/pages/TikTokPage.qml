@@ -206,23 +206,49 @@ Rectangle {
         width: Math.min(page.width - 48, 360)
         title: pageState.dialogTitle
         closePolicy: Popup.NoAutoClose
+        // The app's dialog look (white, titled, a text button and a filled one), not the style's grey.
+        padding: 20
+        topPadding: 14
+        background: Rectangle {
+            color: AppTheme.dialogBackground
+            radius: 8
+        }
+        header: Text {
+            objectName: "tikTokBlockTitle"
+            topPadding: 20
+            leftPadding: 20
+            rightPadding: 20
+            wrapMode: Text.Wrap
+            text: blockDialog.title
+            color: AppTheme.dialogTitleColor
+            font.pixelSize: AppTheme.dialogTitleSize
+            font.weight: AppTheme.dialogTitleWeight
+        }
         Label {
+            objectName: "tikTokBlockText"
             width: parent.width
             wrapMode: Text.Wrap
             text: pageState.dialogText
+            color: AppTheme.dialogContentColor
+            font.pixelSize: AppTheme.dialogContentSize
         }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "tikTokBlockCancel"
-                text: AppStrings.cancel
-                flat: true
-                onClicked: pageState.closeDialog()
-            }
-            Button {
-                objectName: "tikTokBlockConfirm"
-                text: AppStrings.confirm
-                flat: true
-                onClicked: pageState.confirmBlock()
+        footer: Item {
+            implicitHeight: blockButtons.height + 20
+            Row {
+                id: blockButtons
+                anchors.right: parent.right
+                anchors.rightMargin: 20
+                spacing: 8
+                DialogTextButton {
+                    objectName: "tikTokBlockCancel"
+                    text: AppStrings.cancel
+                    onClicked: pageState.closeDialog()
+                }
+                DialogFilledButton {
+                    objectName: "tikTokBlockConfirm"
+                    text: AppStrings.confirm
+                    onClicked: pageState.confirmBlock()
+                }
             }
         }
     }
