@@ -104,9 +104,7 @@ TEST(ChatPageEndToEnd, PageFollowsBobAndATapDeliversAFailedMessage)
     AppWiring::install(harness.engine(), wiring);
     ASSERT_NE(harness.loadType("ChatPage", {{"chatName", "bob"}, {"title", "Bob"}}), nullptr);
     auto* state = harness.root()->property("state").value<ChatPageState*>();
-    const auto item = [&](const QString& name) {
-        return QmlHarness::findInTree(harness.window()->contentItem(), name);
-    };
+    const auto item = [&](const QString& name) { return harness.findInWindow(name); };
     ASSERT_TRUE(waitUntil([&] { return item("bubbleRetry_" + failed.messageId) != nullptr; }, kPeerWaitMs));
     harness.settle();
     EXPECT_TRUE(item("bubbleRetry_" + failed.messageId)->isVisible());
