@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../core/network/image_fixtures.h"
 #include "support/standin_abo_model.h"
 #include "support/standin_ebook_library.h"
 #include "support/standin_server.h"
@@ -7,9 +8,7 @@
 #include "support/standin_story_model.h"
 #include "support/standin_team_todo_model.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -101,13 +100,7 @@ inline void seedVideoWalkthrough(StandinVideoLibrary& library)
 // already on the server, served under "/images/".
 inline void seedStoryWalkthrough(StandinStoryModel& model, const QString& user)
 {
-    QImage photo(800, 600, QImage::Format_RGB32);
-    photo.fill(QColor(30, 140, 90));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "JPEG", 85);
-    model.addPicture(QStringLiteral("story/photo/seed-river.jpg"), bytes);
+    model.addPicture(QStringLiteral("story/photo/seed-river.jpg"), jpegBytes(800, 600, QColor(30, 140, 90), 85));
     model.addStory({0,
                     {},
                     user,
@@ -141,17 +134,9 @@ inline void seedTeamTodoWalkthrough(StandinTeamTodoModel& model, const QString& 
 inline void seedEbookWalkthrough(StandinServer& server, StandinEbookLibrary& library)
 {
     using json = nlohmann::ordered_json;
-    const auto jpeg = [](QColor colour, int width, int height) {
-        QImage picture(width, height, QImage::Format_RGB32);
-        picture.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "JPEG", 85);
-        return bytes;
-    };
-    server.onStatic(QStringLiteral("covers/walden.jpg"), jpeg(QColor(0x2E, 0x7D, 0x32), 240, 300), "image/jpeg");
-    library.pictures.insert(QStringLiteral("pond.jpg"), jpeg(QColor(0x42, 0x85, 0xF4), 800, 480));
+    server.onStatic(QStringLiteral("covers/walden.jpg"), jpegBytes(240, 300, QColor(0x2E, 0x7D, 0x32), 85),
+                    "image/jpeg");
+    library.pictures.insert(QStringLiteral("pond.jpg"), jpegBytes(800, 480, QColor(0x42, 0x85, 0xF4), 85));
     library.books = json::array(
         {{{"id", 1},
           {"title", "Walden, or Life in the Woods"},
