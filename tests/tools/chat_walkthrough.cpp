@@ -88,12 +88,6 @@ constexpr Account kAccounts[] = {{"alice", "5550101", "alice-pw", "Alice"},
 constexpr const char* kAdminUser = "admin";
 constexpr const char* kAdminPassword = "admin-pw";
 
-void say(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
 const Account* accountByMobile(const QString& account)
 {
     for (const Account& a : kAccounts) {
