@@ -267,6 +267,7 @@ TEST_F(StoryEditViewTest, AnEditShowsTheStoryAndKeepsItsIdAndTimes)
     QVariantMap input = story.toMap();
     input.insert("isPending", false);
     input.insert("pendingId", "");
+    uploads.close(); // the edit is read back queued, before its upload
     ASSERT_NE(load({{"item", input}}), nullptr);
     EXPECT_EQ(textOf("storyEditTitle"), "Edit Story");
     EXPECT_EQ(textOf("storyEditContent"), "At the lake");
@@ -291,6 +292,8 @@ TEST_F(StoryEditViewTest, AnEditShowsTheStoryAndKeepsItsIdAndTimes)
     EXPECT_EQ(items[0].storyTime, "20230510173000");
     EXPECT_EQ(items[0].content, "At the lake, at dusk");
     EXPECT_EQ(items[0].images, QStringList({"story/photo/lake.jpg", "story/photo/missing.jpg"}));
+    uploads.open();
+    waitUntil([&] { return runTask(queue->allPending())->isEmpty(); });
 }
 
 TEST_F(StoryEditViewTest, InsertAfterTheLastSecondOfFebruaryTwentyEighthGivesTheLeapDay)
