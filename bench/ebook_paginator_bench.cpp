@@ -1,8 +1,8 @@
 #include "features/ebook/ebook_paginator.h"
 
 #include "support/ebook_book.h"
+#include "support/process_probe.h"
 
-#include <QFile>
 #include <QTextLayout>
 
 #include <benchmark/benchmark.h>
@@ -16,31 +16,6 @@ namespace {
 using bench_ebook::book;
 using bench_ebook::utf8Size;
 
-// The resident high-water mark of the process, in bytes.
-qint64 peakResident()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return 0;
-}
-
-qint64 resident()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return 0;
-}
-
 } // namespace
 
 static void BM_Paginate(benchmark::State& state)
@@ -48,7 +23,7 @@ static void BM_Paginate(benchmark::State& state)
     const QList<Block> blocks = book(state.range(0) == 1);
     // 18: the defaults; 20: after a font change, when the reader lays the book out again.
     const LayoutConfig config = LayoutConfig().copyWith(double(state.range(1)));
-    const qint64 before = resident();
+    const qint64 before = residentBytes();
     qint64 pages = 0;
     for (auto _ : state) {
         const auto laidOut = EbookPaginator::paginate(blocks, config, QSizeF(390, 700));
@@ -57,7 +32,7 @@ static void BM_Paginate(benchmark::State& state)
     }
     state.counters["book_MB"] = double(utf8Size(blocks)) / 1e6;
     state.counters["pages"] = double(pages);
-    state.counters["peak_above_book_MB"] = double(peakResident() - before) / 1e6;
+    state.counters["peak_above_book_MB"] = double(peakResidentBytes() - before) / 1e6;
 }
 BENCHMARK(BM_Paginate)
     ->Args({0, 18})

@@ -6,11 +6,11 @@
 #include "features/tiktok/video_feed_page_state.h"
 
 #include "support/account_fixture.h"
+#include "support/process_probe.h"
 #include "support/media_fixtures.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,26 +27,6 @@
 #include <memory>
 
 namespace {
-
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return 0;
-}
-
-void pumpUntil(const std::function<bool()>& done, int realMs)
-{
-    QDeadlineTimer until(realMs);
-    while (!done() && !until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // Thirty pages swiped one after another, as the feed's pager does: the new page active, the one before it kept
 // (half in view while it leaves), the one before that discarded.

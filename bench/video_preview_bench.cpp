@@ -5,11 +5,10 @@
 #include "features/media/video_engines.h"
 
 #include "support/media_fixtures.h"
+#include "support/process_probe.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -21,26 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return 0;
-}
-
-bool pumpUntil(const std::function<bool()>& done, int realMs)
-{
-    QDeadlineTimer until(realMs);
-    while (!done() && !until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return done();
-}
 
 void BM_PreviewPushToFirstFrameCached1080p(benchmark::State& state)
 {

@@ -3,14 +3,13 @@
 #include "mpv_frame_renderer.h"
 
 #include "core/debug_log/log_file.h"
+#include "core/debug_log/stack_trace.h"
 #include "features/media/video_engines.h"
 
 #include <QPointer>
 #include <QUrl>
 
 #include <qcoro/qcorofuture.h>
-
-#include <execinfo.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,18 +27,6 @@ QString optionalNumber(const std::optional<qint64>& value)
 }
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
-QString stackTrace()
-{
-    void* frames[32];
-    const int count = backtrace(frames, 32);
-    char** symbols = backtrace_symbols(frames, count);
-    QStringList lines;
-    for (int i = 0; symbols && i < count; ++i)
-        lines << QString::fromLocal8Bit(symbols[i]);
-    free(symbols);
-    return lines.join(QStringLiteral(" | "));
-}
 
 bool isLocalSource(const QString& source) { return source.startsWith(QLatin1String("file:")); }
 

@@ -1,5 +1,7 @@
 #include "support/qml_harness.h"
 
+#include "core/widgets/app_toast.h"
+
 #include <QDir>
 #include <QQmlComponent>
 #include <QKeyEvent>
@@ -94,6 +96,34 @@ QQuickItem* QmlHarness::findInTree(QQuickItem* item, const QString& objectName)
             return found;
     }
     return nullptr;
+}
+
+QQuickItem* QmlHarness::findInWindow(const QString& objectName) const
+{
+    return findInTree(m_window->contentItem(), objectName);
+}
+
+QQuickItem* QmlHarness::findAnywhere(const QString& objectName) const
+{
+    QQuickItem* item = findInWindow(objectName);
+    return item ? item : find(objectName);
+}
+
+bool QmlHarness::isLaidOut(const QQuickItem* item)
+{
+    return isVisible(item) && item->width() > 0 && item->height() > 0;
+}
+
+QString QmlHarness::textOf(const QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+QString QmlHarness::toastText()
+{
+    QQuickItem* toast = AppToast::instance().current();
+    auto* text = toast ? toast->findChild<QQuickItem*>(QStringLiteral("appToastText")) : nullptr;
+    return text ? text->property("text").toString() : QString();
 }
 
 bool QmlHarness::clickItem(QQuickItem* item)

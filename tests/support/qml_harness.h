@@ -36,6 +36,18 @@ public:
     {
         return qobject_cast<T*>(find(objectName));
     }
+    // The named item anywhere in the window: the page, repeater delegates and open popups.
+    QQuickItem* findInWindow(const QString& objectName) const;
+    // As findInWindow, then among the loaded item's object children (contents of popups not open).
+    QQuickItem* findAnywhere(const QString& objectName) const;
+
+    // Visible: there and shown (its parents too); laid out: visible with an area of its own.
+    static bool isVisible(const QQuickItem* item) { return item && item->isVisible(); }
+    static bool isLaidOut(const QQuickItem* item);
+    // The item's "text", "<missing>" when there is no item (a failed expectation then names it).
+    static QString textOf(const QQuickItem* item);
+    // The text of the toast showing now; empty when none is.
+    static QString toastText();
 
     // Clicks the centre of the named (visible) item; false when it is missing or not visible.
     bool click(const QString& objectName);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../core/network/image_fixtures.h"
+#include "support/chat_member.h"
 #include "support/standin_abo_model.h"
 #include "support/standin_ebook_library.h"
 #include "support/standin_server.h"
@@ -7,9 +9,10 @@
 #include "support/standin_story_model.h"
 #include "support/standin_team_todo_model.h"
 
-#include <QBuffer>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -30,6 +33,41 @@ inline QMap<QString, QString> readEnvFile(const QString& path)
                        QString::fromUtf8(line.mid(eq + 1)));
     }
     return out;
+}
+
+// A line of the walk-through's log, out at once: the scripts wait for it.
+inline void say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// The member the walk-through clients sign in as.
+inline const ChatMemberLogin kWalkthroughAlice{QStringLiteral("alice"), QStringLiteral("5550101"),
+                                               QStringLiteral("alice-pw"), QStringLiteral("Alice")};
+
+// A walk-through client's options: --dir (the server's working folder), --prefs and --data (the client's folders)
+// and the tool's own. Puts the client.env the server wrote in --dir into this process's environment and returns the
+// server's host; empty, and said, when there is none.
+inline QString parseWalkthroughClient(QCommandLineParser& args, const QCoreApplication& app,
+                                      const QList<QCommandLineOption>& own = {})
+{
+    args.addOptions(
+        {{QStringLiteral("dir"), QStringLiteral("working folder"), QStringLiteral("dir")},
+         {QStringLiteral("prefs"), QStringLiteral("the client's preferences folder"), QStringLiteral("folder")},
+         {QStringLiteral("data"), QStringLiteral("the client's databases folder"), QStringLiteral("folder")}});
+    args.addOptions(own);
+    args.process(app);
+    const QMap<QString, QString> env =
+        readEnvFile(QDir(args.value(QStringLiteral("dir"))).filePath(QStringLiteral("client.env")));
+    const QString host = env.value(QStringLiteral("MARLOWFEN_CHINA_HOST"));
+    if (host.isEmpty()) {
+        say(QStringLiteral("no client.env (run the server first)"));
+        return {};
+    }
+    for (auto it = env.begin(); it != env.end(); ++it)
+        qputenv(it.key().toUtf8().constData(), it.value().toUtf8());
+    return host;
 }
 
 // What the walk-through server holds for a member before abo_walkthrough reads it: 120 notes on Abo12 of every
@@ -101,13 +139,7 @@ inline void seedVideoWalkthrough(StandinVideoLibrary& library)
 // already on the server, served under "/images/".
 inline void seedStoryWalkthrough(StandinStoryModel& model, const QString& user)
 {
-    QImage photo(800, 600, QImage::Format_RGB32);
-    photo.fill(QColor(30, 140, 90));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "JPEG", 85);
-    model.addPicture(QStringLiteral("story/photo/seed-river.jpg"), bytes);
+    model.addPicture(QStringLiteral("story/photo/seed-river.jpg"), jpegBytes(800, 600, QColor(30, 140, 90), 85));
     model.addStory({0,
                     {},
                     user,
@@ -141,17 +173,9 @@ inline void seedTeamTodoWalkthrough(StandinTeamTodoModel& model, const QString& 
 inline void seedEbookWalkthrough(StandinServer& server, StandinEbookLibrary& library)
 {
     using json = nlohmann::ordered_json;
-    const auto jpeg = [](QColor colour, int width, int height) {
-        QImage picture(width, height, QImage::Format_RGB32);
-        picture.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "JPEG", 85);
-        return bytes;
-    };
-    server.onStatic(QStringLiteral("covers/walden.jpg"), jpeg(QColor(0x2E, 0x7D, 0x32), 240, 300), "image/jpeg");
-    library.pictures.insert(QStringLiteral("pond.jpg"), jpeg(QColor(0x42, 0x85, 0xF4), 800, 480));
+    server.onStatic(QStringLiteral("covers/walden.jpg"), jpegBytes(240, 300, QColor(0x2E, 0x7D, 0x32), 85),
+                    "image/jpeg");
+    library.pictures.insert(QStringLiteral("pond.jpg"), jpegBytes(800, 480, QColor(0x42, 0x85, 0xF4), 85));
     library.books = json::array(
         {{{"id", 1},
           {"title", "Walden, or Life in the Woods"},

@@ -28,12 +28,6 @@ namespace {
 
 const QString kPlate = QStringLiteral("Abo12");
 
-void say(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
 QStringList contents(const QList<AboItem>& items)
 {
     QStringList out;
@@ -161,28 +155,15 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
     args.addPositionalArgument(QStringLiteral("phase"), QStringLiteral("online or offline"));
-    args.addOptions(
-        {{QStringLiteral("dir"), QStringLiteral("working folder"), QStringLiteral("dir")},
-         {QStringLiteral("prefs"), QStringLiteral("the client's preferences folder"), QStringLiteral("folder")},
-         {QStringLiteral("data"), QStringLiteral("the client's databases folder"), QStringLiteral("folder")}});
-    args.process(app);
+    const QString host = parseWalkthroughClient(args, app);
     const QString phase = args.positionalArguments().value(0);
     if (phase != u"online" && phase != u"offline")
         args.showHelp(2);
-
-    const QMap<QString, QString> env =
-        readEnvFile(QDir(args.value(QStringLiteral("dir"))).filePath(QStringLiteral("client.env")));
-    const QString host = env.value(QStringLiteral("MARLOWFEN_CHINA_HOST"));
-    if (host.isEmpty()) {
-        say(QStringLiteral("no client.env (run the server first)"));
+    if (host.isEmpty())
         return 1;
-    }
-    for (auto it = env.begin(); it != env.end(); ++it)
-        qputenv(it.key().toUtf8().constData(), it.value().toUtf8());
     FakePlugins plugins;
-    if (!signInChatMember(
-            args.value(QStringLiteral("prefs")), args.value(QStringLiteral("data")), host,
-            {QStringLiteral("alice"), QStringLiteral("5550101"), QStringLiteral("alice-pw"), QStringLiteral("Alice")}))
+    if (!signInChatMember(args.value(QStringLiteral("prefs")), args.value(QStringLiteral("data")), host,
+                          kWalkthroughAlice))
         return 1;
     say(QStringLiteral("=== %1 as %2 against %3").arg(phase, AppPrefs::username(), host));
 

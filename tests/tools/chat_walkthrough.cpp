@@ -37,6 +37,7 @@
 #include "features/xmpp/xmpp_service_factory.h"
 #include "features/xmpp/xmpp_settings.h"
 
+#include "../core/network/image_fixtures.h"
 #include "support/chat_member.h"
 #include "support/fake_plugins.h"
 #include "support/media_fixtures.h"
@@ -51,13 +52,11 @@
 #include "support/walkthrough.h"
 #include "support/wait_until.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSocketNotifier>
@@ -88,12 +87,6 @@ constexpr Account kAccounts[] = {{"alice", "5550101", "alice-pw", "Alice"},
 // The administrators' account the reports fall back to; the client's default address.
 constexpr const char* kAdminUser = "admin";
 constexpr const char* kAdminPassword = "admin-pw";
-
-void say(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
 
 const Account* accountByMobile(const QString& account)
 {
@@ -206,19 +199,10 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
     seedStoryWalkthrough(stories, QStringLiteral("alice"));
     stories.answerDelayMs = slowStoryUploads ? 8000 : 0;
     // The pictures the bubble walk-through's messages name.
-    const auto jpeg = [](int w, int h, QColor colour) {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", 90);
-        return bytes;
-    };
-    web.onStatic(QStringLiteral("walk/pic.jpg"), jpeg(480, 240, QColor(0xE5, 0x73, 0x73)), "image/jpeg");
-    web.onStatic(QStringLiteral("walk/thumb.jpg"), jpeg(160, 120, QColor(0x4D, 0xB6, 0xAC)), "image/jpeg");
+    web.onStatic(QStringLiteral("walk/pic.jpg"), jpegBytes(480, 240, QColor(0xE5, 0x73, 0x73)), "image/jpeg");
+    web.onStatic(QStringLiteral("walk/thumb.jpg"), jpegBytes(160, 120, QColor(0x4D, 0xB6, 0xAC)), "image/jpeg");
     for (int i = 1; i <= 12; ++i)
-        web.onStatic(QStringLiteral("walk/p%1.jpg").arg(i), jpeg(200, 200, QColor::fromHsv(i * 28, 160, 220)),
+        web.onStatic(QStringLiteral("walk/p%1.jpg").arg(i), jpegBytes(200, 200, QColor::fromHsv(i * 28, 160, 220)),
                      "image/jpeg");
     // Every story upload is printed; with --hold-second-story-upload the second one is taken and never answered,
     // as a stalled server would (the story walk-through kills the client meanwhile).
@@ -335,7 +319,7 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
             const QByteArray bytes = file.readAll();
             web.on(v.videoPath,
                    [bytes](const StandinRequest& r) { return StandinReply::ranged(r, bytes, "video/mp4"); });
-            web.on(v.imgPath, [bytes = jpeg(270, 480, QColor::fromHsv(int(v.id % 12) * 30, 140, 200))](
+            web.on(v.imgPath, [bytes = jpegBytes(270, 480, QColor::fromHsv(int(v.id % 12) * 30, 140, 200))](
                                   const StandinRequest&) { return StandinReply::bytes(bytes, "image/jpeg"); });
         }
     }
@@ -351,7 +335,7 @@ int runServer(const QString& dir, bool holdSecondStoryUpload, const QString& sam
             return StandinReply::ranged(r, bytes, "video/mp4");
         });
         if (l.imgPath.startsWith(u"/images/"))
-            web.onStatic(l.imgPath.mid(8), jpeg(480, 270, QColor(0x7E, 0x57, 0xC2)), "image/jpeg");
+            web.onStatic(l.imgPath.mid(8), jpegBytes(480, 270, QColor(0x7E, 0x57, 0xC2)), "image/jpeg");
     }
     // The ebook library; alice may read books.
     StandinEbookLibrary ebooks(web);

@@ -31,15 +31,6 @@ namespace {
 
 constexpr qint64 kBook = 1;
 
-void say(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-const ChatMemberLogin kAlice{QStringLiteral("alice"), QStringLiteral("5550101"), QStringLiteral("alice-pw"),
-                             QStringLiteral("Alice")};
-
 void printKept(const QString& when)
 {
     say(QStringLiteral("--- kept %1 (user \"%2\", logged in %3) ---")
@@ -149,24 +140,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOptions(
-        {{QStringLiteral("dir"), QStringLiteral("working folder"), QStringLiteral("dir")},
-         {QStringLiteral("prefs"), QStringLiteral("the client's preferences folder"), QStringLiteral("folder")},
-         {QStringLiteral("data"), QStringLiteral("the client's databases folder"), QStringLiteral("folder")}});
-    args.process(app);
-    const QMap<QString, QString> env =
-        readEnvFile(QDir(args.value(QStringLiteral("dir"))).filePath(QStringLiteral("client.env")));
-    const QString host = env.value(QStringLiteral("MARLOWFEN_CHINA_HOST"));
-    if (host.isEmpty()) {
-        say(QStringLiteral("no client.env (run the server first)"));
+    const QString host = parseWalkthroughClient(args, app);
+    if (host.isEmpty())
         return 1;
-    }
-    for (auto it = env.begin(); it != env.end(); ++it)
-        qputenv(it.key().toUtf8().constData(), it.value().toUtf8());
     FakePlugins plugins;
     const QString prefs = args.value(QStringLiteral("prefs"));
     const QString data = args.value(QStringLiteral("data"));
-    if (!signInChatMember(prefs, data, host, kAlice))
+    if (!signInChatMember(prefs, data, host, kWalkthroughAlice))
         return 1;
     say(QStringLiteral("=== as %1 against %2").arg(AppPrefs::username(), host));
     printKept(QStringLiteral("from the client"));
@@ -177,7 +157,7 @@ int main(int argc, char** argv)
     printKept(QStringLiteral("after the log-out"));
 
     say(QStringLiteral("=== alice logs in again"));
-    signInChatMember(prefs, data, host, kAlice);
+    signInChatMember(prefs, data, host, kWalkthroughAlice);
     printKept(QStringLiteral("after the log-in"));
     auto reader = openReader(QSizeF(780, 793));
     // The server's bookmarks arrive beside its place.
@@ -198,7 +178,7 @@ int main(int argc, char** argv)
 
     say(QStringLiteral("=== alice again, as the client left her"));
     runVoidTask(AppPrefs::logout());
-    signInChatMember(prefs, data, host, kAlice);
+    signInChatMember(prefs, data, host, kWalkthroughAlice);
     printKept(QStringLiteral("for alice"));
     shutdownDatabases();
     return 0;

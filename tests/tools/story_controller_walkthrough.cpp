@@ -28,12 +28,6 @@
 
 namespace {
 
-void say(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
 QString stateName(StoryController::StoryPageState state)
 {
     switch (state) {
@@ -87,21 +81,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOptions(
-        {{QStringLiteral("dir"), QStringLiteral("working folder"), QStringLiteral("dir")},
-         {QStringLiteral("prefs"), QStringLiteral("the client's preferences folder"), QStringLiteral("folder")},
-         {QStringLiteral("data"), QStringLiteral("the client's databases folder"), QStringLiteral("folder")},
-         {QStringLiteral("phase"), QStringLiteral("online, offline or again"), QStringLiteral("phase")}});
-    args.process(app);
-
-    const QString dir = args.value(QStringLiteral("dir"));
-    const QMap<QString, QString> env = readEnvFile(QDir(dir).filePath(QStringLiteral("client.env")));
-    if (env.value(QStringLiteral("MARLOWFEN_CHINA_HOST")).isEmpty()) {
-        say(QStringLiteral("no client.env (run the server first)"));
+    if (parseWalkthroughClient(
+            args, app, {{QStringLiteral("phase"), QStringLiteral("online, offline or again"), QStringLiteral("phase")}})
+            .isEmpty())
         return 1;
-    }
-    for (auto it = env.begin(); it != env.end(); ++it)
-        qputenv(it.key().toUtf8().constData(), it.value().toUtf8());
     FakePlugins plugins;
     // The client's own folders as its run left them: its sign-in, its story.db.
     AppPrefs::setStoreFolder(args.value(QStringLiteral("prefs")));

@@ -23,6 +23,7 @@
 #include "support/chat_member.h"
 #include "support/fake_plugins.h"
 #include "support/run_task.h"
+#include "support/walkthrough.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -38,12 +39,6 @@
 #include <cstdio>
 
 namespace {
-
-void say(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
 
 void die(const char* stage)
 {
@@ -164,9 +159,7 @@ int main(int argc, char** argv)
             !runVoidTask(AppPrefs::setValue(QString::fromLatin1(AppPrefs::kUserName), QStringLiteral("alice"))) ||
             !runVoidTask(AppPrefs::setServerHost(host)))
             return 1;
-    } else if (!signInChatMember(prefs, data, host,
-                                 {QStringLiteral("alice"), QStringLiteral("5550101"), QStringLiteral("alice-pw"),
-                                  QStringLiteral("Alice")})) {
+    } else if (!signInChatMember(prefs, data, host, kWalkthroughAlice)) {
         return 1;
     }
 

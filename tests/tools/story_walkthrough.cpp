@@ -32,12 +32,6 @@
 
 namespace {
 
-void say(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
 // A picture whose pixels lie on their side and whose EXIF block says to turn it upright: a text reads the right
 // way only when the block was applied.
 QString makePicture(const QString& path, QSize size, const QString& label, bool turned)
@@ -158,25 +152,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOptions(
-        {{QStringLiteral("dir"), QStringLiteral("working folder"), QStringLiteral("dir")},
-         {QStringLiteral("prefs"), QStringLiteral("the client's preferences folder"), QStringLiteral("folder")},
-         {QStringLiteral("data"), QStringLiteral("the client's databases folder"), QStringLiteral("folder")}});
-    args.process(app);
-
-    const QString dir = args.value(QStringLiteral("dir"));
-    const QMap<QString, QString> env = readEnvFile(QDir(dir).filePath(QStringLiteral("client.env")));
-    const QString host = env.value(QStringLiteral("MARLOWFEN_CHINA_HOST"));
-    if (host.isEmpty()) {
-        say(QStringLiteral("no client.env (run the server first)"));
+    const QString host = parseWalkthroughClient(args, app);
+    if (host.isEmpty())
         return 1;
-    }
-    for (auto it = env.begin(); it != env.end(); ++it)
-        qputenv(it.key().toUtf8().constData(), it.value().toUtf8());
+    const QString dir = args.value(QStringLiteral("dir"));
     FakePlugins plugins;
-    if (!signInChatMember(
-            args.value(QStringLiteral("prefs")), args.value(QStringLiteral("data")), host,
-            {QStringLiteral("alice"), QStringLiteral("5550101"), QStringLiteral("alice-pw"), QStringLiteral("Alice")}))
+    if (!signInChatMember(args.value(QStringLiteral("prefs")), args.value(QStringLiteral("data")), host,
+                          kWalkthroughAlice))
         return 1;
     say(QStringLiteral("=== stories of %1 against %2").arg(AppPrefs::username(), host));
     walk(dir);

@@ -29,12 +29,6 @@ namespace {
 
 const QString kTeam = QStringLiteral("Errands");
 
-void say(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
 void printHeld(TeamTodoController& bob)
 {
     for (const TTDTeam& team : bob.teams()) {

@@ -24,6 +24,21 @@ constexpr int kHappyType = 3;
 constexpr int kMaxPictureWidth = 1600;
 constexpr int kPickQuality = 90;
 
+// Whether the member may send videos: false when the page has no check or the check fails; the page's end still
+// stops its caller.
+QCoro::Task<bool> maySendVideo(QObject* page, const std::function<QCoro::Task<bool>(int msgType)>& checkCanSend)
+{
+    if (!checkCanSend)
+        co_return false;
+    try {
+        co_return co_await guarded(page, checkCanSend(kVideoType));
+    } catch (const OwnerGone&) {
+        throw;
+    } catch (...) {
+        co_return false;
+    }
+}
+
 } // namespace
 
 QString ChatPageState::resolveMediaUrl(const QString& path)
@@ -128,16 +143,7 @@ void ChatPageState::onMoreItemTap(const QString& id)
 QCoro::Task<> ChatPageState::pickAndSendImage()
 {
     hidePanel();
-    bool canVideo = false;
-    if (m_services.checkCanSend) {
-        try {
-            canVideo = co_await guarded(this, m_services.checkCanSend(kVideoType));
-        } catch (const OwnerGone&) {
-            throw;
-        } catch (...) {
-            canVideo = false;
-        }
-    }
+    const bool canVideo = co_await maySendVideo(this, m_services.checkCanSend);
     if (canVideo) {
         m_choosingMedia = true;
         emit mediaChoiceRequested();
@@ -218,16 +224,7 @@ QCoro::Task<> ChatPageState::sendImage(QString path)
 
 QCoro::Task<> ChatPageState::sendVideo(QString path)
 {
-    bool canVideo = false;
-    if (m_services.checkCanSend) {
-        try {
-            canVideo = co_await guarded(this, m_services.checkCanSend(kVideoType));
-        } catch (const OwnerGone&) {
-            throw;
-        } catch (...) {
-            canVideo = false;
-        }
-    }
+    const bool canVideo = co_await maySendVideo(this, m_services.checkCanSend);
     if (!canVideo) {
         showCenteredTip(AppStrings::noSendVideoPermission());
         co_return;

@@ -67,11 +67,5 @@ QCoro::Task<> BlockListPageState::unblock(QString username)
 
 void BlockListPageState::showSnackBar(const QString& text)
 {
-    m_snackBarTimer.cancel();
-    m_snackBarText = text;
-    emit snackBarTextChanged();
-    m_snackBarTimer = Clock::instance().singleShot(kSnackBarMs, this, [this] {
-        m_snackBarText.clear();
-        emit snackBarTextChanged();
-    });
+    m_snackBar.show(text, kSnackBarMs, this, [this] { emit snackBarTextChanged(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/clock.h"
+#include "core/utils/timed_text.h"
 #include "features/contacts/block_list_services.h"
 #include "features/contacts/blocked_user_list_model.h"
 
@@ -48,7 +49,7 @@ public:
     QString okText() const;
     // The user name whose unblock waits for the member's answer; empty when no dialog is open.
     QString confirming() const { return m_confirming; }
-    QString snackBarText() const { return m_snackBarText; }
+    QString snackBarText() const { return m_snackBar.text(); }
 
     // The pill of a row: asks for confirmation.
     Q_INVOKABLE void askUnblock(const QString& username);
@@ -74,6 +75,5 @@ private:
     BlockListServices m_services;
     BlockedUserListModel m_rows;
     QString m_confirming;
-    QString m_snackBarText;
-    TimerHandle m_snackBarTimer;
+    TimedText m_snackBar;
 };

@@ -1,5 +1,6 @@
 #include "features/tiktok/video_feed_page_state.h"
 
+#include "core/debug_log/stack_trace.h"
 #include "core/utils/async.h"
 #include "features/main/app_wiring.h"
 #include "features/media/cached_video_open.h"
@@ -7,30 +8,7 @@
 
 #include <QStringList>
 
-#if defined(__GLIBC__)
-#include <execinfo.h>
-#endif
-
-#include <cstdlib>
-
 namespace {
-
-// Where a failed open was caught, for the log's second line.
-QString stackTrace()
-{
-#if defined(__GLIBC__)
-    void* frames[24];
-    const int count = backtrace(frames, 24);
-    char** symbols = backtrace_symbols(frames, count);
-    QStringList lines;
-    for (int i = 0; symbols && i < count; ++i)
-        lines << QString::fromLocal8Bit(symbols[i]);
-    free(symbols);
-    return lines.join(QStringLiteral(" | "));
-#else
-    return QStringLiteral("(no stack trace on this system)");
-#endif
-}
 
 QString flagText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 

@@ -31,7 +31,7 @@ UpdateDialogState::UpdateDialogState(UpdateInfo info, Setup setup, QObject* pare
         m_setup.tempRoot = QDir::tempPath();
 }
 
-UpdateDialogState::~UpdateDialogState() { m_snackBarTimer.cancel(); }
+UpdateDialogState::~UpdateDialogState() { m_snackBar.cancel(); }
 
 QString UpdateDialogState::title() const { return AppStrings::versionUpdateTitle(); }
 
@@ -119,11 +119,5 @@ void UpdateDialogState::setProgress(double progress)
 
 void UpdateDialogState::showSnackBar(const QString& text)
 {
-    m_snackBarTimer.cancel();
-    m_snackBarText = text;
-    emit snackBarTextChanged();
-    m_snackBarTimer = Clock::instance().singleShot(kSnackBarMs, this, [this] {
-        m_snackBarText.clear();
-        emit snackBarTextChanged();
-    });
+    m_snackBar.show(text, kSnackBarMs, this, [this] { emit snackBarTextChanged(); });
 }

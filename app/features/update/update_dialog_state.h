@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "core/utils/clock.h"
+#include "core/utils/timed_text.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -48,7 +49,7 @@ public:
     bool downloading() const { return m_downloading; }
     double progress() const { return m_progress; }
     QString progressText() const;
-    QString snackBarText() const { return m_snackBarText; }
+    QString snackBarText() const { return m_snackBar.text(); }
     bool isShown() const { return m_shown; }
     const UpdateInfo& info() const { return m_info; }
 
@@ -75,6 +76,5 @@ private:
     bool m_shown = true;
     bool m_downloading = false;
     double m_progress = 0;
-    QString m_snackBarText;
-    TimerHandle m_snackBarTimer;
+    TimedText m_snackBar;
 };

@@ -59,30 +59,13 @@ struct AboHomeViewTest : TeamTodoFixture {
         return page;
     }
     AboPageState* state() const { return harness->root()->property("state").value<AboPageState*>(); }
-    QQuickItem* item(const QString& name) const
-    {
-        return QmlHarness::findInTree(harness->window()->contentItem(), name);
-    }
-    bool shown(const QString& name) const
-    {
-        QQuickItem* found = item(name);
-        if (!found || !found->isVisible() || found->width() <= 0 || found->height() <= 0)
-            return false;
-        for (QQuickItem* p = found->parentItem(); p; p = p->parentItem()) {
-            if (!p->isVisible())
-                return false;
-        }
-        return true;
-    }
+    QQuickItem* item(const QString& name) const { return harness->findInWindow(name); }
+    bool shown(const QString& name) const { return QmlHarness::isLaidOut(item(name)); }
     bool appears(const QString& name)
     {
         return waitUntil([&] { return shown(name); }, 5000);
     }
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* found = item(name);
-        return found ? found->property("text").toString() : QStringLiteral("<missing>");
-    }
+    QString textOf(const QString& name) const { return QmlHarness::textOf(item(name)); }
     bool click(const QString& name)
     {
         const bool done = harness->clickItem(item(name));

@@ -44,21 +44,9 @@ struct AboPagesViewTest : ::testing::Test {
         AppWiring::install(harness.engine(), wiring);
     }
 
-    QQuickItem* any(const QString& name)
-    {
-        QQuickItem* item = QmlHarness::findInTree(harness.window()->contentItem(), name);
-        return item ? item : harness.find(name);
-    }
-    bool shown(const QString& name)
-    {
-        QQuickItem* item = any(name);
-        return item && item->isVisible();
-    }
-    QString textOf(const QString& name)
-    {
-        QQuickItem* item = any(name);
-        return item ? item->property("text").toString() : QStringLiteral("<missing>");
-    }
+    QQuickItem* any(const QString& name) { return harness.findAnywhere(name); }
+    bool shown(const QString& name) { return QmlHarness::isVisible(any(name)); }
+    QString textOf(const QString& name) { return QmlHarness::textOf(any(name)); }
     bool click(const QString& name)
     {
         const bool done = harness.clickItem(any(name));
@@ -78,12 +66,7 @@ struct AboPagesViewTest : ::testing::Test {
         }
         harness.settle();
     }
-    QString toastText() const
-    {
-        QQuickItem* toast = AppToast::instance().current();
-        auto* text = toast ? toast->findChild<QQuickItem*>(QStringLiteral("appToastText")) : nullptr;
-        return text ? text->property("text").toString() : QString();
-    }
+    QString toastText() const { return QmlHarness::toastText(); }
     QQuickItem* openList(const QString& plate, const QString& user = {}, bool embedded = false)
     {
         QVariantMap properties{{"plate", QVariant::fromValue(AboPlate::byKey(plate))}, {"embedded", embedded}};

@@ -40,12 +40,8 @@ struct ChatInputView {
     }
 
     ChatPageState* state() { return harness.root()->property("state").value<ChatPageState*>(); }
-    QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness.window()->contentItem(), name); }
-    bool shown(const QString& name)
-    {
-        QQuickItem* found = item(name);
-        return found && found->isVisible();
-    }
+    QQuickItem* item(const QString& name) { return harness.findInWindow(name); }
+    bool shown(const QString& name) { return QmlHarness::isVisible(item(name)); }
     bool click(const QString& name)
     {
         const bool clicked = harness.clickItem(item(name));

@@ -10,6 +10,7 @@
 #include "features/xmpp/xmpp_settings.h"
 
 #include "chat_test_account.h"
+#include "../../core/network/image_fixtures.h"
 #include "support/fake_clock.h"
 #include "support/fake_plugins.h"
 #include "support/run_task.h"
@@ -17,9 +18,7 @@
 #include "support/standin_server.h"
 #include "support/kept_fake.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -28,17 +27,6 @@
 namespace {
 
 constexpr qint64 kStart = 1'700'000'000'000;
-
-QByteArray jpegBytes()
-{
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
 
 // The chat page with bob over scripted messages and services; sends, shares and reports are recorded.
 struct ChatPageMediaTest : ::testing::Test {
@@ -570,7 +558,7 @@ struct ChatPageSaveTest : ChatPageMediaTest {
 
 TEST_F(ChatPageSaveTest, PicturesAndVideosLandInDownloadsUnderTheirTimeNamesAndTwoVideoSavesMakeTwoFiles)
 {
-    const QByteArray jpeg = jpegBytes();
+    const QByteArray jpeg = jpegBytes(40, 30, Qt::red);
     server.onStatic("p.jpg", jpeg, "image/jpeg");
     const QByteArray clip(4096, 'v');
     server.on("/video/v.mp4", [clip](const StandinRequest&) { return StandinReply::bytes(clip, "video/mp4"); });

@@ -149,12 +149,8 @@ struct ChatPageView {
         return root ? item(QStringLiteral("chatPage")) : nullptr;
     }
     ChatPageState* state() { return harness.root()->property("state").value<ChatPageState*>(); }
-    QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness.window()->contentItem(), name); }
-    bool shown(const QString& name)
-    {
-        QQuickItem* found = item(name);
-        return found && found->isVisible();
-    }
+    QQuickItem* item(const QString& name) { return harness.findInWindow(name); }
+    bool shown(const QString& name) { return QmlHarness::isVisible(item(name)); }
 };
 
 TEST(ChatPageViewTest, BubbleBoxIsAtMost72PercentOfTheWindowAndNever620)
@@ -467,12 +463,8 @@ struct ImagePreviewView : ::testing::Test {
         useChatAccount(QStringLiteral("alice"));
         english.emplace();
     }
-    QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness.window()->contentItem(), name); }
-    bool shown(const QString& name)
-    {
-        QQuickItem* found = item(name);
-        return found && found->isVisible();
-    }
+    QQuickItem* item(const QString& name) { return harness.findInWindow(name); }
+    bool shown(const QString& name) { return QmlHarness::isVisible(item(name)); }
     qreal zoom() { return item("imagePreviewFlick")->property("zoom").toReal(); }
     void wheel(int delta)
     {

@@ -88,17 +88,9 @@ struct ConversationListViewTest : ::testing::Test {
         AppWiring::install(harness.engine(), wiring);
     }
 
-    QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness.window()->contentItem(), name); }
-    QString textOf(const QString& name)
-    {
-        QQuickItem* found = item(name);
-        return found ? found->property("text").toString() : QStringLiteral("<missing>");
-    }
-    bool shown(const QString& name)
-    {
-        QQuickItem* found = item(name);
-        return found && found->isVisible();
-    }
+    QQuickItem* item(const QString& name) { return harness.findInWindow(name); }
+    QString textOf(const QString& name) { return QmlHarness::textOf(item(name)); }
+    bool shown(const QString& name) { return QmlHarness::isVisible(item(name)); }
 };
 
 TEST_F(ConversationListViewTest, RowsShowPreviewsTimesAndExactPills)

@@ -10,6 +10,7 @@
 #include "features/xmpp/xmpp_settings.h"
 
 #include "member_store.h"
+#include "chat_peers.h"
 #include "support/chat_member.h"
 #include "support/fake_clock.h"
 #include "support/fake_plugins.h"
@@ -36,26 +37,6 @@ constexpr qint64 kAliceStart = 1'800'000'000'000;
 // Bob's installation is older than alice's messages, as it is when he was away.
 constexpr qint64 kBobStart = 1'799'999'000'000;
 
-// Real peers (Prosody, a second process) take longer than in-process fakes; a hang still ends the test.
-constexpr int kPeerWaitMs = 20000;
-
-// One member's preferences, databases and signed-in account in a folder of its own.
-void signIn(const QString& folder, const QString& user, const QString& host)
-{
-    static FakePlugins* plugins = new FakePlugins; // the secure store of this process
-    Q_UNUSED(plugins);
-    ASSERT_TRUE(signInChatMember(folder, QDir(folder).filePath(QStringLiteral("data")), host,
-                                 {user, QStringLiteral("1380000"), user + QStringLiteral("-pw"), user}));
-}
-
-void trust(const QString& caPath, const QString& roomService)
-{
-    XmppSettings settings;
-    settings.extraCaCertificates = QSslCertificate::fromPath(caPath);
-    settings.groupRoomService = roomService;
-    XmppSettings::setShared(settings);
-}
-
 // Bob: answers every "ping:" with a "pong:", says "READY" once his offline sync is done and leaves on "bye".
 TEST(ChatEndToEnd, Peer)
 {
@@ -64,7 +45,9 @@ TEST(ChatEndToEnd, Peer)
         GTEST_SKIP() << "started by ChatEndToEnd.TwoMembers";
     FakeClock clock(kBobStart);
     trust(qEnvironmentVariable("CHAT_E2E_CA"), QStringLiteral("groupsvc"));
-    signIn(folder, QStringLiteral("bob"), qEnvironmentVariable("CHAT_E2E_HOST"));
+    static FakePlugins* plugins = new FakePlugins; // the secure store of this process
+    Q_UNUSED(plugins);
+    signInMember(folder, QStringLiteral("bob"), qEnvironmentVariable("CHAT_E2E_HOST"));
 
     std::unique_ptr<XmppService> service = XmppServiceFactory::create();
     ChatController bob(chatMemberDeps(service.get()));
@@ -105,18 +88,12 @@ TEST(ChatEndToEnd, TwoMembers)
     if (!ProsodyServer::isInstalled())
         return missingPeer("prosody");
     FakeClock clock(kAliceStart);
-    const QString host = StandinServer::freshLoopbackHost();
-    ProsodyServer::Options options;
-    options.accounts = {{"alice", "alice-pw"}, {"bob", "bob-pw"}};
-    options.roomService = "groupsvc";
-    ProsodyServer prosody(host, options);
-    ASSERT_TRUE(prosody.prepare()) << prosody.why().toStdString();
-    ASSERT_TRUE(prosody.start()) << prosody.why().toStdString();
+    ChatPeers peers;
+    ASSERT_NO_FATAL_FAILURE(peers.startServers());
 
     // The server's chat store as the stand-in plays it: offline messages per addressee and the ids the server
     // holds for the delivery checks.
-    StandinServer web(host);
-    ASSERT_TRUE(web.isListening());
+    StandinServer& web = *peers.web;
     std::map<QString, nlohmann::ordered_json> offline;
     bool serverHasAlicesMessages = true;
     QList<ChatMessage> aliceSent;
@@ -133,17 +110,10 @@ TEST(ChatEndToEnd, TwoMembers)
     });
     web.setFallback([](const StandinRequest&) { return StandinReply::withStatus(404); });
 
-    QTemporaryDir root;
-    const QString aliceDir = root.filePath("alice");
-    const QString bobDir = root.filePath("bob");
-    QDir().mkpath(bobDir);
-    trust(prosody.certificates().caCertPath, "groupsvc");
-    signIn(aliceDir, "alice", host);
+    ASSERT_NO_FATAL_FAILURE(peers.signInAlice());
 
-    std::unique_ptr<XmppService> service = XmppServiceFactory::create();
-    ChatController alice(chatMemberDeps(service.get()));
-    ASSERT_TRUE(runVoidTask(alice.ensureStarted()));
-    ASSERT_TRUE(waitUntil([&] { return alice.connected(); }, kPeerWaitMs)) << prosody.logText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(peers.startAlice());
+    ChatController& alice = *peers.alice;
 
     auto storedOut = [&](const QString& body) { return findBody(*runTask(alice.messagesOf("bob")), body, 1); };
     auto sendToBob = [&](const QString& body) {
@@ -159,18 +129,7 @@ TEST(ChatEndToEnd, TwoMembers)
     sendToBob("while you were away");
     offline["bob"] = nlohmann::ordered_json::array({offlineEntry(aliceSent.last(), "bob")});
 
-    QProcess peer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CHAT_E2E_PEER_DIR", bobDir);
-    env.insert("CHAT_E2E_HOST", host);
-    env.insert("CHAT_E2E_CA", prosody.certificates().caCertPath);
-    peer.setProcessEnvironment(env);
-    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    peer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ChatEndToEnd.Peer"});
-    ASSERT_TRUE(peer.waitForStarted());
-    QByteArray peerOut;
-    QObject::connect(&peer, &QProcess::readyReadStandardOutput, [&] { peerOut += peer.readAllStandardOutput(); });
-    ASSERT_TRUE(waitUntil([&] { return peerOut.contains("READY"); }, 30000)) << peerOut.toStdString();
+    ASSERT_NO_FATAL_FAILURE(peers.startBob());
 
     // Both ways: bob answers the ping.
     sendToBob("ping:1");
@@ -200,13 +159,12 @@ TEST(ChatEndToEnd, TwoMembers)
     EXPECT_EQ(storedOut("ping:2")->state, 3);
 
     sendToBob("bye");
-    ASSERT_TRUE(waitUntil([&] { return peer.state() == QProcess::NotRunning; }, 30000));
-    EXPECT_EQ(peer.exitCode(), 0) << peerOut.toStdString();
+    ASSERT_NO_FATAL_FAILURE(peers.waitForBobToLeave());
     runVoidTask(alice.disconnect());
 
     // Bob's own store: the message from his offline time, both pings (the lost one once, though it came twice)
     // and his answers.
-    const QList<ChatMessage> bobRows = rowsOf(QDir(bobDir).filePath("data"), "bob");
+    const QList<ChatMessage> bobRows = rowsOf(QDir(peers.bobDir).filePath("data"), "bob");
     const std::optional<ChatMessage> away = findBody(bobRows, "while you were away", 0);
     ASSERT_TRUE(away);
     EXPECT_EQ(away->messageId, aliceSent.first().messageId);

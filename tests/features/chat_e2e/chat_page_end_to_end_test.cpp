@@ -10,6 +10,7 @@
 #include "features/xmpp/xmpp_service_factory.h"
 #include "features/xmpp/xmpp_settings.h"
 
+#include "chat_peers.h"
 #include "support/chat_member.h"
 #include "support/fake_clock.h"
 #include "support/fake_plugins.h"
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr qint64 kAliceStart = 1'800'000'000'000;
-constexpr int kPeerWaitMs = 20000;
 
 std::optional<ChatMessage> shownWithBody(ChatPageState* page, const QString& body, qint64 inOrOut)
 {
@@ -49,36 +49,17 @@ TEST(ChatPageEndToEnd, PageFollowsBobAndATapDeliversAFailedMessage)
     if (!ProsodyServer::isInstalled())
         return missingPeer("prosody");
     FakeClock clock(kAliceStart);
-    const QString host = StandinServer::freshLoopbackHost();
-    ProsodyServer::Options options;
-    options.accounts = {{"alice", "alice-pw"}, {"bob", "bob-pw"}};
-    options.roomService = "groupsvc";
-    ProsodyServer prosody(host, options);
-    ASSERT_TRUE(prosody.prepare()) << prosody.why().toStdString();
-    ASSERT_TRUE(prosody.start()) << prosody.why().toStdString();
-    StandinServer web(host);
-    ASSERT_TRUE(web.isListening());
+    ChatPeers peers;
+    ASSERT_NO_FATAL_FAILURE(peers.startServers());
+    StandinServer& web = *peers.web;
     web.onServlet("chat", [](const StandinRequest&) { return StandinReply::json("[]"); });
     web.setFallback([](const StandinRequest&) { return StandinReply::withStatus(404); });
 
-    QTemporaryDir root;
-    const QString aliceDir = root.filePath("alice");
-    const QString bobDir = root.filePath("bob");
-    QDir().mkpath(bobDir);
-    XmppSettings settings;
-    settings.extraCaCertificates = QSslCertificate::fromPath(prosody.certificates().caCertPath);
-    settings.groupRoomService = "groupsvc";
-    XmppSettings::setShared(settings);
-    static FakePlugins* plugins = new FakePlugins; // the secure store of this process
-    Q_UNUSED(plugins);
-    ASSERT_TRUE(
-        signInChatMember(aliceDir, QDir(aliceDir).filePath("data"), host, {"alice", "1380000", "alice-pw", "alice"}));
+    ASSERT_NO_FATAL_FAILURE(peers.signInAlice());
     ASSERT_TRUE(runVoidTask(AppPrefs::setLanguage("en")));
 
-    std::unique_ptr<XmppService> service = XmppServiceFactory::create();
-    ChatController alice(chatMemberDeps(service.get()));
-    ASSERT_TRUE(runVoidTask(alice.ensureStarted()));
-    ASSERT_TRUE(waitUntil([&] { return alice.connected(); }, kPeerWaitMs)) << prosody.logText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(peers.startAlice());
+    ChatController& alice = *peers.alice;
 
     // A text alice's store holds as failed, from before this run.
     ChatMessage failed;
@@ -104,26 +85,13 @@ TEST(ChatPageEndToEnd, PageFollowsBobAndATapDeliversAFailedMessage)
     AppWiring::install(harness.engine(), wiring);
     ASSERT_NE(harness.loadType("ChatPage", {{"chatName", "bob"}, {"title", "Bob"}}), nullptr);
     auto* state = harness.root()->property("state").value<ChatPageState*>();
-    const auto item = [&](const QString& name) {
-        return QmlHarness::findInTree(harness.window()->contentItem(), name);
-    };
+    const auto item = [&](const QString& name) { return harness.findInWindow(name); };
     ASSERT_TRUE(waitUntil([&] { return item("bubbleRetry_" + failed.messageId) != nullptr; }, kPeerWaitMs));
     harness.settle();
     EXPECT_TRUE(item("bubbleRetry_" + failed.messageId)->isVisible());
     EXPECT_EQ(item("bubbleRetry_" + failed.messageId)->property("text").toString(), "Tap to reload");
 
-    QProcess peer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CHAT_E2E_PEER_DIR", bobDir);
-    env.insert("CHAT_E2E_HOST", host);
-    env.insert("CHAT_E2E_CA", prosody.certificates().caCertPath);
-    peer.setProcessEnvironment(env);
-    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    peer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ChatEndToEnd.Peer"});
-    ASSERT_TRUE(peer.waitForStarted());
-    QByteArray peerOut;
-    QObject::connect(&peer, &QProcess::readyReadStandardOutput, [&] { peerOut += peer.readAllStandardOutput(); });
-    ASSERT_TRUE(waitUntil([&] { return peerOut.contains("READY"); }, 30000)) << peerOut.toStdString();
+    ASSERT_NO_FATAL_FAILURE(peers.startBob());
 
     // Bob's controller sends; alice's page shows it.
     clock.advance(1000);
@@ -173,8 +141,7 @@ TEST(ChatPageEndToEnd, PageFollowsBobAndATapDeliversAFailedMessage)
 
     clock.advance(1000);
     ASSERT_TRUE(runVoidTask(alice.sendText("bob", "bye")));
-    ASSERT_TRUE(waitUntil([&] { return peer.state() == QProcess::NotRunning; }, 30000));
-    EXPECT_EQ(peer.exitCode(), 0) << peerOut.toStdString();
+    ASSERT_NO_FATAL_FAILURE(peers.waitForBobToLeave());
     runVoidTask(alice.disconnect());
     XmppSettings::setShared(XmppSettings{});
     shutdownDatabases();

@@ -10,6 +10,7 @@
 #include "features/xmpp/xmpp_settings.h"
 
 #include "member_store.h"
+#include "chat_peers.h"
 #include "support/chat_member.h"
 #include "support/fake_clock.h"
 #include "support/fake_plugins.h"
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr qint64 kAliceStart = 1'800'000'000'000;
-constexpr int kPeerWaitMs = 20000;
 constexpr qint64 kPicture = 7;
 
 std::optional<ChatMessage> pictureOf(const QList<ChatMessage>& rows, qint64 inOrOut)
@@ -50,17 +50,11 @@ TEST(ChatPictureEndToEnd, APickedPictureReachesBobsStoreAsTheServerPath)
     if (!ProsodyServer::isInstalled())
         return missingPeer("prosody");
     FakeClock clock(kAliceStart);
-    const QString host = StandinServer::freshLoopbackHost();
-    ProsodyServer::Options options;
-    options.accounts = {{"alice", "alice-pw"}, {"bob", "bob-pw"}};
-    options.roomService = "groupsvc";
-    ProsodyServer prosody(host, options);
-    ASSERT_TRUE(prosody.prepare()) << prosody.why().toStdString();
-    ASSERT_TRUE(prosody.start()) << prosody.why().toStdString();
+    ChatPeers peers;
+    ASSERT_NO_FATAL_FAILURE(peers.startServers());
 
     // The server's upload as the stand-in plays it: the file kept under a path of the server's choosing.
-    StandinServer web(host);
-    ASSERT_TRUE(web.isListening());
+    StandinServer& web = *peers.web;
     const QString serverPath = "/chat/alice/20270115/pic-1.jpg";
     QList<StandinRequest> uploads;
     web.onServlet("upload", [&](const StandinRequest& r) {
@@ -74,45 +68,21 @@ TEST(ChatPictureEndToEnd, APickedPictureReachesBobsStoreAsTheServerPath)
     web.onServlet("chat", [](const StandinRequest&) { return StandinReply::json("[]"); });
     web.setFallback([](const StandinRequest&) { return StandinReply::withStatus(404); });
 
-    QTemporaryDir root;
-    const QString aliceDir = root.filePath("alice");
-    const QString bobDir = root.filePath("bob");
-    QDir().mkpath(bobDir);
-    XmppSettings settings;
-    settings.extraCaCertificates = QSslCertificate::fromPath(prosody.certificates().caCertPath);
-    settings.groupRoomService = "groupsvc";
-    XmppSettings::setShared(settings);
-    static FakePlugins* plugins = new FakePlugins; // the secure store of this process
-    Q_UNUSED(plugins);
-    ASSERT_TRUE(
-        signInChatMember(aliceDir, QDir(aliceDir).filePath("data"), host, {"alice", "1380000", "alice-pw", "alice"}));
+    ASSERT_NO_FATAL_FAILURE(peers.signInAlice());
 
     // A picked photo wider than the chat takes: the page sends a smaller copy.
     QImage photo(2400, 1200, QImage::Format_RGB32);
     photo.fill(QColor(20, 120, 200));
-    const QString picked = root.filePath("photo.jpg");
+    const QString picked = peers.root.filePath("photo.jpg");
     ASSERT_TRUE(photo.save(picked, "JPEG"));
     auto picker = std::make_shared<FakeMediaPicker>();
     picker->images = {picked};
     PluginRegistry::set<MediaPicker>(picker);
 
-    std::unique_ptr<XmppService> service = XmppServiceFactory::create();
-    ChatController alice(chatMemberDeps(service.get()));
-    ASSERT_TRUE(runVoidTask(alice.ensureStarted()));
-    ASSERT_TRUE(waitUntil([&] { return alice.connected(); }, kPeerWaitMs)) << prosody.logText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(peers.startAlice());
+    ChatController& alice = *peers.alice;
 
-    QProcess peer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CHAT_E2E_PEER_DIR", bobDir);
-    env.insert("CHAT_E2E_HOST", host);
-    env.insert("CHAT_E2E_CA", prosody.certificates().caCertPath);
-    peer.setProcessEnvironment(env);
-    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    peer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ChatEndToEnd.Peer"});
-    ASSERT_TRUE(peer.waitForStarted());
-    QByteArray peerOut;
-    QObject::connect(&peer, &QProcess::readyReadStandardOutput, [&] { peerOut += peer.readAllStandardOutput(); });
-    ASSERT_TRUE(waitUntil([&] { return peerOut.contains("READY"); }, 30000)) << peerOut.toStdString();
+    ASSERT_NO_FATAL_FAILURE(peers.startBob());
 
     // The page as the app wires it for sending pictures, without the video permission: the picker opens at once.
     const ChatPageServices app = ChatPageServices::forApp();
@@ -141,16 +111,15 @@ TEST(ChatPictureEndToEnd, APickedPictureReachesBobsStoreAsTheServerPath)
 
     clock.advance(1000);
     ASSERT_TRUE(runVoidTask(alice.sendText("bob", "bye")));
-    ASSERT_TRUE(waitUntil([&] { return peer.state() == QProcess::NotRunning; }, 30000));
-    EXPECT_EQ(peer.exitCode(), 0) << peerOut.toStdString();
+    ASSERT_NO_FATAL_FAILURE(peers.waitForBobToLeave());
     runVoidTask(alice.disconnect());
 
-    const std::optional<ChatMessage> received = pictureOf(rowsOf(QDir(bobDir).filePath("data"), "bob"), 0);
+    const std::optional<ChatMessage> received = pictureOf(rowsOf(QDir(peers.bobDir).filePath("data"), "bob"), 0);
     ASSERT_TRUE(received);
     EXPECT_EQ(received->msg, serverPath);
     EXPECT_EQ(received->messageId, sent.messageId);
     EXPECT_EQ(received->chatName, "alice");
-    PluginRegistry::set<MediaPicker>(plugins->mediaPicker);
+    PluginRegistry::set<MediaPicker>(peers.plugins->mediaPicker);
     XmppSettings::setShared(XmppSettings{});
     shutdownDatabases();
 }

@@ -36,16 +36,8 @@ struct BlockListViewTest : ::testing::Test {
         AppWiring::install(harness.engine(), wiring);
     }
 
-    QString textOf(const QString& name)
-    {
-        QQuickItem* item = QmlHarness::findInTree(harness.root(), name);
-        return item ? item->property("text").toString() : QStringLiteral("<missing>");
-    }
-    bool shown(const QString& name)
-    {
-        QQuickItem* item = QmlHarness::findInTree(harness.window()->contentItem(), name);
-        return item && item->isVisible();
-    }
+    QString textOf(const QString& name) { return QmlHarness::textOf(QmlHarness::findInTree(harness.root(), name)); }
+    bool shown(const QString& name) { return QmlHarness::isVisible(harness.findInWindow(name)); }
 };
 
 TEST_F(BlockListViewTest, RowsLetterAvatarAndUnblockingTheLastName)
@@ -65,8 +57,7 @@ TEST_F(BlockListViewTest, RowsLetterAvatarAndUnblockingTheLastName)
     ASSERT_TRUE(shown(QStringLiteral("unblockConfirm")));
     EXPECT_TRUE(shown(QStringLiteral("unblockCancel")));
     EXPECT_FALSE(harness.grabTo(QStringLiteral("block-list-confirm")).isEmpty());
-    ASSERT_TRUE(
-        harness.clickItem(QmlHarness::findInTree(harness.window()->contentItem(), QStringLiteral("unblockConfirm"))));
+    ASSERT_TRUE(harness.clickItem(harness.findInWindow(QStringLiteral("unblockConfirm"))));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("blockListEmpty")); }));
     harness.settle();
     EXPECT_EQ(unblocked, QStringList{"amy"});

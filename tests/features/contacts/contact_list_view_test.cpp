@@ -60,17 +60,9 @@ struct ContactListViewTest : ::testing::Test {
     }
     void TearDown() override { harness.reset(); }
 
-    QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness->window()->contentItem(), name); }
-    bool shown(const QString& name)
-    {
-        QQuickItem* found = item(name);
-        return found && found->isVisible();
-    }
-    QString textOf(const QString& name)
-    {
-        QQuickItem* found = item(name);
-        return found ? found->property("text").toString() : QStringLiteral("<missing>");
-    }
+    QQuickItem* item(const QString& name) { return harness->findInWindow(name); }
+    bool shown(const QString& name) { return QmlHarness::isVisible(item(name)); }
+    QString textOf(const QString& name) { return QmlHarness::textOf(item(name)); }
     ContactListPageState* state() { return harness->root()->property("state").value<ContactListPageState*>(); }
     // Drags the list down from its top by dy pixels with the mouse.
     void pullDown(int dy)

@@ -109,12 +109,12 @@ TEST_F(EbookPagesViewTest, TheReaderInItsFourThemesWithAHighlightMenuAndDialogs)
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, (origin + QPointF(225, 300)).toPoint());
     harness.settle();
     ASSERT_EQ(r->tools()->dialog(), "menu");
-    ASSERT_NE(harness.findInTree(harness.window()->contentItem(), "ebookDialogEntry_7"), nullptr);
+    ASSERT_NE(harness.findInWindow("ebookDialogEntry_7"), nullptr);
     harness.grabTo("ebook-reader-menu");
-    ASSERT_TRUE(harness.clickItem(harness.findInTree(harness.window()->contentItem(), "ebookDialogEntry_3")));
+    ASSERT_TRUE(harness.clickItem(harness.findInWindow("ebookDialogEntry_3")));
     harness.settle();
     ASSERT_EQ(r->tools()->dialog(), "search");
-    QQuickItem* field = harness.findInTree(harness.window()->contentItem(), "ebookInputField");
+    QQuickItem* field = harness.findInWindow("ebookInputField");
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(field->hasActiveFocus());
     for (const char c : std::string("harbour"))

@@ -137,12 +137,7 @@ StackView {
         harness.settle();
         return page.value<QQuickItem*>();
     }
-    QString toastText() const
-    {
-        QQuickItem* toast = AppToast::instance().current();
-        auto* text = toast ? toast->findChild<QQuickItem*>(QStringLiteral("appToastText")) : nullptr;
-        return text ? text->property("text").toString() : QString();
-    }
+    QString toastText() const { return QmlHarness::toastText(); }
     int depth() const { return stack->property("depth").toInt(); }
 };
 

@@ -44,7 +44,7 @@ TEST(LectureDurationFieldViewTest, OffersZeroToMaximumAndReportsOnlyNewNumbers)
     ASSERT_TRUE(harness.click("lectureDurationBox"));
     harness.settle();
     harness.grabTo("lecture_duration_field_open");
-    QQuickItem* current = QmlHarness::findInTree(harness.window()->contentItem(), "lectureDurationEntry5");
+    QQuickItem* current = harness.findInWindow("lectureDurationEntry5");
     ASSERT_NE(current, nullptr);
     ASSERT_TRUE(harness.clickItem(current));
     harness.settle();

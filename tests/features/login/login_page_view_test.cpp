@@ -65,7 +65,7 @@ struct LoginViewTest : ::testing::Test {
         harness->settle();
         ASSERT_NE(item("loginPage"), nullptr);
     }
-    QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness->window()->contentItem(), name); }
+    QQuickItem* item(const QString& name) { return harness->findInWindow(name); }
     bool click(const QString& name) { return harness->clickItem(item(name)); }
     // Spins until done() holds or 5 s of real time passed (the server answers over real sockets), then lets
     // the page settle.

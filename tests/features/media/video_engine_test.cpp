@@ -311,6 +311,9 @@ TEST_F(VideoEngineTest, VolumeLoopAndTrailLinesReachLibmpv)
             << v.set;
     }
 
+    // libmpv tells the display size after the decoded one; on a loaded machine it comes after the open.
+    waitUntil(
+        [&] { return messages().contains(QStringLiteral("stream.videoParams w=270 h=480 dw=270 dh=480 rotate=0")); });
     const QStringList lines = messages();
     const QString source = QUrl::fromLocalFile(clip).path();
     EXPECT_EQ(lines.value(0), QStringLiteral("open begin src=...") + source.right(48));

@@ -67,7 +67,7 @@ struct RoomInfoViewTest : ::testing::Test {
     }
     void TearDown() override { harness.reset(); }
 
-    QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness->window()->contentItem(), name); }
+    QQuickItem* item(const QString& name) { return harness->findInWindow(name); }
     // The colour a bar button's glyph is drawn in.
     QColor glyphColour(const QString& name)
     {
@@ -75,11 +75,7 @@ struct RoomInfoViewTest : ::testing::Test {
         QQuickItem* glyph = button ? button->property("contentItem").value<QQuickItem*>() : nullptr;
         return glyph ? glyph->property("color").value<QColor>() : QColor();
     }
-    QString textOf(const QString& name)
-    {
-        QQuickItem* found = item(name);
-        return found ? found->property("text").toString() : QStringLiteral("<missing>");
-    }
+    QString textOf(const QString& name) { return QmlHarness::textOf(item(name)); }
     RoomInfoPageState* state() { return harness->root()->property("state").value<RoomInfoPageState*>(); }
 };
 

@@ -4,12 +4,12 @@
 #include "core/network/transport_error.h"
 #include "core/storage/app_prefs.h"
 
+#include "../../core/network/image_fixtures.h"
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
 #include "support/standin_server.h"
 #include "support/standin_story_model.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -17,17 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray jpeg(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
 
 QString messageOf(const std::function<void()>& call)
 {
@@ -162,8 +151,8 @@ TEST_F(StoryCallsTest, ReadsEveryListAnswerShapeAndRefusesUnreadableOnes)
 TEST_F(StoryCallsTest, UploadsANewStoryWithItsNewPhotosShrunkAndNamed)
 {
     // A local picture whose folder holds "/photo/" is still a local picture.
-    const QString big = file("home/photo/big.jpg", jpeg(3200, 1800));
-    const QString small = file("small.jpg", jpeg(300, 200));
+    const QString big = file("home/photo/big.jpg", jpegBytes(3200, 1800));
+    const QString small = file("small.jpg", jpegBytes(300, 200));
     const QString notAPicture = file("notes.txt", "plain words");
     const QStringList images{"http://cdn.test/x/1.jpg", big, "story/photo/kept.jpg", small, notAPicture};
     const auto answer = runTask(api.addStoryFromWeb(upload(images, "queuer")));
@@ -227,14 +216,14 @@ TEST_F(StoryCallsTest, AnEditNamesItsStoryAndOnlyNewPicturesTravel)
 
 TEST_F(StoryCallsTest, AMissingPhotoFailsBeforeAnythingIsSent)
 {
-    const QString there = file("there.jpg", jpeg(10, 10));
+    const QString there = file("there.jpg", jpegBytes(10, 10));
     EXPECT_THROW(runTask(api.addStoryFromWeb(upload({there, account.dir.filePath("gone.jpg")}))), std::runtime_error);
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST_F(StoryCallsTest, PhotoNamesHoldForTheSameBytesMemberAndDayOnly)
 {
-    const QByteArray a = jpeg(20, 20);
+    const QByteArray a = jpegBytes(20, 20);
     const QString name = StoryApi::imageContentName("ann", a);
     EXPECT_EQ(StoryApi::imageContentName("ann", a), name);
     EXPECT_TRUE(name.startsWith("ann-" + today() + "-"));

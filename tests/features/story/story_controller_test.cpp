@@ -17,6 +17,7 @@
 #include "features/story/story_pending_dao.h"
 #include "features/story/story_upload_queue.h"
 
+#include "../../core/network/image_fixtures.h"
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
 #include "support/pause_gate.h"
@@ -24,9 +25,7 @@
 #include "support/standin_story_model.h"
 #include "support/kept_fake.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -760,12 +759,7 @@ TEST_F(StoryControllerTest, ALoadPrefetchesTheFirstPhotosOfTheServersList)
 
 TEST_F(StoryControllerTest, ThePrefetchStoresWhatItCanAndEndsPastMissingAndStalledPhotos)
 {
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG");
+    const QByteArray jpeg = jpegBytes(40, 30);
     stories.addPicture("story/photo/ok.jpg", jpeg);
     server.on("/images/story/photo/stall.jpg", [](const StandinRequest&) { return StandinReply::stall(); });
     StoryImagePrefetcher real({.fetch = {}, .online = [] { return true; }});

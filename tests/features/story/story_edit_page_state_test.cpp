@@ -7,30 +7,18 @@
 #include "features/story/story_dao.h"
 #include "features/story/story_upload_queue.h"
 
+#include "../../core/network/image_fixtures.h"
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
 #include "support/pause_gate.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray jpeg(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
 
 // The real store, whose inserts can be held so the page goes while the queue still works.
 class HeldStore final : public StoryQueueStore {
@@ -84,7 +72,7 @@ struct StoryEditPageStateTest : ::testing::Test {
         return state;
     }
 
-    QString picture(const QString& name, const QByteArray& bytes = jpeg(64, 48))
+    QString picture(const QString& name, const QByteArray& bytes = jpegBytes(64, 48))
     {
         const QString path = account.dir.filePath(name);
         QFile f(path);

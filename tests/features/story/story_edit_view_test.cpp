@@ -123,20 +123,9 @@ Item {
         });
         return root;
     }
-    QQuickItem* item(const QString& name) const
-    {
-        return QmlHarness::findInTree(harness->window()->contentItem(), name);
-    }
-    bool shown(const QString& name) const
-    {
-        QQuickItem* found = item(name);
-        return found && found->isVisible() && found->width() > 0 && found->height() > 0;
-    }
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* found = item(name);
-        return found ? found->property("text").toString() : QStringLiteral("<missing>");
-    }
+    QQuickItem* item(const QString& name) const { return harness->findInWindow(name); }
+    bool shown(const QString& name) const { return QmlHarness::isLaidOut(item(name)); }
+    QString textOf(const QString& name) const { return QmlHarness::textOf(item(name)); }
     bool click(const QString& name) { return harness->clickItem(item(name)); }
     void shoot(const QString& name)
     {
@@ -278,6 +267,7 @@ TEST_F(StoryEditViewTest, AnEditShowsTheStoryAndKeepsItsIdAndTimes)
     QVariantMap input = story.toMap();
     input.insert("isPending", false);
     input.insert("pendingId", "");
+    uploads.close(); // the edit is read back queued, before its upload
     ASSERT_NE(load({{"item", input}}), nullptr);
     EXPECT_EQ(textOf("storyEditTitle"), "Edit Story");
     EXPECT_EQ(textOf("storyEditContent"), "At the lake");
@@ -302,6 +292,8 @@ TEST_F(StoryEditViewTest, AnEditShowsTheStoryAndKeepsItsIdAndTimes)
     EXPECT_EQ(items[0].storyTime, "20230510173000");
     EXPECT_EQ(items[0].content, "At the lake, at dusk");
     EXPECT_EQ(items[0].images, QStringList({"story/photo/lake.jpg", "story/photo/missing.jpg"}));
+    uploads.open();
+    waitUntil([&] { return runTask(queue->allPending())->isEmpty(); });
 }
 
 TEST_F(StoryEditViewTest, InsertAfterTheLastSecondOfFebruaryTwentyEighthGivesTheLeapDay)

@@ -37,7 +37,7 @@ struct StoryListViewTest : ::testing::Test, StoryListFixture {
     }
     void TearDown() override { harness.reset(); }
 
-    QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness->window()->contentItem(), name); }
+    QQuickItem* item(const QString& name) { return harness->findInWindow(name); }
     // Popups sit in the window's overlay, under its content item too.
     QQuickItem* overlayItem(const QString& name) { return item(name); }
     QQuickItem* open(const QString& username)

@@ -7,10 +7,9 @@
 
 #include "story_tab_fixture.h"
 
+#include "../../core/network/image_fixtures.h"
 #include "support/qml_harness.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickTextDocument>
@@ -19,17 +18,6 @@
 #include <QTextDocument>
 
 namespace {
-
-QByteArray jpeg(QColor colour, QSize size = QSize(300, 300))
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
 
 // The tab (phone) inside a pane navigator of its own, so the pages it opens stack above it; the desktop pane in a
 // window of its own width. Both over the fixture's controller, server and basic data.
@@ -73,20 +61,9 @@ StoryDesktopPane { anchors.fill: parent })");
         harness->settle();
         return root;
     }
-    QQuickItem* item(const QString& name) const
-    {
-        return QmlHarness::findInTree(harness->window()->contentItem(), name);
-    }
-    bool shown(const QString& name) const
-    {
-        QQuickItem* found = item(name);
-        return found && found->isVisible() && found->width() > 0 && found->height() > 0;
-    }
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* found = item(name);
-        return found ? found->property("text").toString() : QStringLiteral("<missing>");
-    }
+    QQuickItem* item(const QString& name) const { return harness->findInWindow(name); }
+    bool shown(const QString& name) const { return QmlHarness::isLaidOut(item(name)); }
+    QString textOf(const QString& name) const { return QmlHarness::textOf(item(name)); }
     bool click(const QString& name) { return harness->clickItem(item(name)); }
     bool stackStill(const QString& name)
     {
@@ -137,14 +114,14 @@ StoryDesktopPane { anchors.fill: parent })");
 
 TEST_F(StoryTabViewTest, TheTabShowsHeaderStripSectionsAndTableAndOpensTheListAtATile)
 {
-    stories.addPicture("story/photo/a.jpg", jpeg(Qt::darkCyan));
+    stories.addPicture("story/photo/a.jpg", jpegBytes(300, 300, Qt::darkCyan));
     serverStory(1, "story/photo/a.jpg");
     serverStory(2, "");
     const QString local = support.filePath("queued.jpg");
     {
         QFile file(local);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(jpeg(QColor("#E91E63")));
+        file.write(jpegBytes(300, 300, QColor("#E91E63")));
     }
     queuedStory(local);
     loadTab();
@@ -232,7 +209,7 @@ TEST_F(StoryTabViewTest, TheAvatarChangesThroughThePickerAndTheAddressTakesTheNe
     {
         QFile file(picture);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(jpeg(Qt::darkYellow, QSize(1000, 700)));
+        file.write(jpegBytes(1000, 700, Qt::darkYellow));
     }
     account.plugins.mediaPicker->images = {picture};
     loadTab();

@@ -12,33 +12,21 @@
 #include "features/story/story_platform_io.h"
 
 #include "core/network/fake_resolver.h"
+#include "../../core/network/image_fixtures.h"
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
 #include "support/standin_server.h"
 #include "support/standin_story_model.h"
 #include "support/kept_fake.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QSignalSpy>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray jpeg(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
 
 // The store of the signed-in member, with an insert that can be made to fail.
 class FlakyStore final : public StoryQueueStore {
@@ -95,7 +83,7 @@ struct StoryUploadQueueTest : ::testing::Test {
 
     QString root() const { return support.filePath("story_pending"); }
 
-    QString picture(const QString& name, const QByteArray& bytes = jpeg(64, 48))
+    QString picture(const QString& name, const QByteArray& bytes = jpegBytes(64, 48, Qt::darkGreen))
     {
         const QString path = account.dir.filePath(name);
         QFile f(path);
@@ -174,7 +162,7 @@ struct StoryUploadQueueTest : ::testing::Test {
 TEST_F(StoryUploadQueueTest, AQueuedStoryIsCopiedUploadedAndReplacedByTheStoredStory)
 {
     QSignalSpy changes(queue.get(), &StoryUploadQueue::changed);
-    const QString local = picture("a.png", jpeg(80, 60));
+    const QString local = picture("a.png", jpegBytes(80, 60, Qt::darkGreen));
     const StoryPendingItem item = enqueue(draft({"story/photo/old.jpg", local}));
 
     EXPECT_EQ(item.pendingId, "alice-1714600000000");

@@ -44,25 +44,13 @@ struct TeamTodoPagesViewTest : TeamTodoFixture {
         ASSERT_TRUE(runVoidTask(UserDao::instance().saveUser(user)));
     }
 
-    QQuickItem* any(const QString& name)
-    {
-        QQuickItem* item = QmlHarness::findInTree(harness.window()->contentItem(), name);
-        return item ? item : harness.find(name);
-    }
-    bool shown(const QString& name)
-    {
-        QQuickItem* item = any(name);
-        return item && item->isVisible();
-    }
+    QQuickItem* any(const QString& name) { return harness.findAnywhere(name); }
+    bool shown(const QString& name) { return QmlHarness::isVisible(any(name)); }
     bool appears(const QString& name)
     {
         return waitUntil([&] { return shown(name); }, 5000);
     }
-    QString textOf(const QString& name)
-    {
-        QQuickItem* item = any(name);
-        return item ? item->property("text").toString() : QStringLiteral("<missing>");
-    }
+    QString textOf(const QString& name) { return QmlHarness::textOf(any(name)); }
     bool click(const QString& name)
     {
         if (!appears(name))
@@ -81,12 +69,7 @@ struct TeamTodoPagesViewTest : TeamTodoFixture {
         }
         harness.settle();
     }
-    QString toastText() const
-    {
-        QQuickItem* toast = AppToast::instance().current();
-        auto* text = toast ? toast->findChild<QQuickItem*>(QStringLiteral("appToastText")) : nullptr;
-        return text ? text->property("text").toString() : QString();
-    }
+    QString toastText() const { return QmlHarness::toastText(); }
     TTDTeam heldTeam(qint64 teamId) const
     {
         for (const TTDTeam& t : controller->teams()) {

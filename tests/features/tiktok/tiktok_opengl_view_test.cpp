@@ -86,10 +86,7 @@ struct PhoneFeed {
         return done();
     }
 
-    QQuickItem* item(const QString& name) const
-    {
-        return QmlHarness::findInTree(harness->window()->contentItem(), name);
-    }
+    QQuickItem* item(const QString& name) const { return harness->findInWindow(name); }
 };
 
 // The lowest channel of the picture around a point (the video's white should be near 255 everywhere).

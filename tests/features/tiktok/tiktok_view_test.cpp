@@ -125,20 +125,9 @@ struct TikTokViewTest : ::testing::Test {
         harness->settle();
         return root;
     }
-    QQuickItem* item(const QString& name) const
-    {
-        return QmlHarness::findInTree(harness->window()->contentItem(), name);
-    }
-    bool shown(const QString& name) const
-    {
-        QQuickItem* found = item(name);
-        return found && found->isVisible() && found->width() > 0 && found->height() > 0;
-    }
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* found = item(name);
-        return found ? found->property("text").toString() : QStringLiteral("<missing>");
-    }
+    QQuickItem* item(const QString& name) const { return harness->findInWindow(name); }
+    bool shown(const QString& name) const { return QmlHarness::isLaidOut(item(name)); }
+    QString textOf(const QString& name) const { return QmlHarness::textOf(item(name)); }
     bool click(const QString& name) { return harness->clickItem(item(name)); }
     void shoot(const QString& name)
     {

@@ -44,11 +44,7 @@ Rectangle {
         return UpdateDialog::show(page, info, {true, &platform, temp.path()});
     }
 
-    bool visible(const QString& name)
-    {
-        QQuickItem* item = harness.find(name);
-        return item && item->isVisible();
-    }
+    bool visible(const QString& name) { return QmlHarness::isVisible(harness.find(name)); }
 };
 
 TEST_F(UpdateDialogViewTest, ShowsTheOfferAndATapBesideItNeitherClosesItNorReachesThePage)

@@ -39,7 +39,7 @@ struct UserHappyViewTest : ::testing::Test {
     }
     void TearDown() override { harness.reset(); }
 
-    QQuickItem* item(const QString& name) { return QmlHarness::findInTree(harness->window()->contentItem(), name); }
+    QQuickItem* item(const QString& name) { return harness->findInWindow(name); }
     // The colour a bar button's glyph is drawn in.
     QColor glyphColour(const QString& name)
     {
