@@ -2,8 +2,10 @@
 
 #include "core/platform/plugins/plugin_error.h"
 
+#include <QColor>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QUrl>
@@ -27,6 +29,36 @@ public slots:
     void accept() { emit done(true); }
     void reject() { emit done(false); }
 };
+
+void setHighlight(QObject* popup, const QColor& highlight, const QColor& text)
+{
+    auto* palette = popup->property("palette").value<QObject*>();
+    if (!palette)
+        return;
+    for (const char* group : {"active", "inactive", "disabled"}) {
+        if (auto* colours = palette->property(group).value<QObject*>()) {
+            colours->setProperty("highlight", highlight);
+            colours->setProperty("highlightedText", text);
+        }
+    }
+}
+
+// The style marks the chosen row in white on a pale wash of the highlight, which cannot be read. The app's list
+// text on a wash of its bar blue can, in every state of the window.
+void makeChosenRowReadable(QQuickWindow* window)
+{
+    const QColor barBlue(0x48, 0x88, 0xF9);
+    const QColor text(0x3B, 0x3B, 0x3B);
+    // The popup's own item sits in the window's overlay, a child of the popup object.
+    for (QQuickItem* layer : window->contentItem()->childItems()) {
+        for (QQuickItem* item : layer->childItems()) {
+            QObject* popup = item->parent();
+            if (!popup || !popup->inherits("QQuickFileDialogImpl"))
+                continue;
+            setHighlight(popup, barBlue, text);
+        }
+    }
+}
 
 } // namespace
 
@@ -81,6 +113,7 @@ QCoro::Task<QStringList> QuickMediaPicker::pick(bool many, QString folder, QStri
     QObject::connect(dialog.get(), SIGNAL(accepted()), &end, SLOT(accept()));
     QObject::connect(dialog.get(), SIGNAL(rejected()), &end, SLOT(reject()));
     QMetaObject::invokeMethod(dialog.get(), "open");
+    makeChosenRowReadable(m_window);
     const bool accepted = co_await qCoro(&end, &DialogEnd::done);
     if (!accepted)
         co_return QStringList();

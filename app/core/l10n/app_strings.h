@@ -403,6 +403,8 @@ public:
     static QString happyYyxlMeaning();
     static QString happyYyxlTitle();
     static QString noContentAdd();
+    // The empty plate of a member the viewer may not add to: no hint at a button that is not there.
+    static QString noContent();
 
     // Team todo
     static QString addTeam();

@@ -215,6 +215,8 @@ QString AppStrings::noContentAdd()
     return en() ? QStringLiteral("No content, tap + to add") : QStringLiteral("暂无内容，点击右上角 + 新增");
 }
 
+QString AppStrings::noContent() { return en() ? QStringLiteral("No content") : QStringLiteral("暂无内容"); }
+
 QString AppStrings::serverRefused()
 {
     return en() ? QStringLiteral("The server did not accept the change") : QStringLiteral("服务器未接受此次修改");

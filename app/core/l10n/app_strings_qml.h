@@ -389,6 +389,7 @@ class AppStringsQml : public QObject, public AppStrings {
     Q_PROPERTY(QString happyYyxlMeaning READ happyYyxlMeaning NOTIFY languageChanged)
     Q_PROPERTY(QString happyYyxlTitle READ happyYyxlTitle NOTIFY languageChanged)
     Q_PROPERTY(QString noContentAdd READ noContentAdd NOTIFY languageChanged)
+    Q_PROPERTY(QString noContent READ noContent NOTIFY languageChanged)
     Q_PROPERTY(QString addTeam READ addTeam NOTIFY languageChanged)
     Q_PROPERTY(QString addTodo READ addTodo NOTIFY languageChanged)
     Q_PROPERTY(QString caseSensitiveHint READ caseSensitiveHint NOTIFY languageChanged)

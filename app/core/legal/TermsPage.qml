@@ -26,7 +26,7 @@ Rectangle {
         width: parent.width
         height: 52
         color: AppTheme.appBarBackground
-        ToolButton {
+        AppBarButton {
             objectName: "termsBack"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter

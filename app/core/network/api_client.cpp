@@ -31,6 +31,15 @@ HttpRequest::Call postCall(const QUrl& url, const QByteArray& contentType, QByte
     return call;
 }
 
+// The failure as the member reads it in a message: the words the app has for it, else its kind's word. The
+// transport error stays the cause, with its kind for logs and callers.
+QString shownKind(const TransportError& e)
+{
+    if (e.kind() == TransportError::Kind::ConnectionError)
+        return AppStrings::connectFailed();
+    return e.kindName();
+}
+
 } // namespace
 
 ApiClient::ApiClient()
@@ -113,7 +122,7 @@ QCoro::Task<nlohmann::ordered_json> ApiClient::postForm(QString path, nlohmann::
         bytes = co_await exchange(postCall(QUrl(baseUrl() + path),
                                            QByteArrayLiteral("application/x-www-form-urlencoded"), encoded.toLatin1()));
     } catch (const TransportError& e) {
-        throw ApiException(AppStrings::networkFail(e.kindName()), std::make_shared<TransportError>(e));
+        throw ApiException(AppStrings::networkFail(shownKind(e)), std::make_shared<TransportError>(e));
     }
     const QString text = decodeLenient(bytes);
     if (text.isEmpty())
@@ -146,7 +155,7 @@ QCoro::Task<QString> ApiClient::getText(QString url, GetOptions options)
     try {
         bytes = co_await exchange(std::move(call));
     } catch (const TransportError& e) {
-        throw ApiException(AppStrings::getFail(e.kindName()), std::make_shared<TransportError>(e));
+        throw ApiException(AppStrings::getFail(shownKind(e)), std::make_shared<TransportError>(e));
     }
     co_return decodeLenient(bytes);
 }
@@ -159,7 +168,7 @@ QCoro::Task<QString> ApiClient::postJsonRaw(QString url, nlohmann::ordered_json 
         bytes = co_await exchange(
             postCall(QUrl(url), QByteArrayLiteral("application/json"), QByteArray::fromStdString(json)));
     } catch (const TransportError& e) {
-        throw ApiException(AppStrings::jsonPostFail(e.kindName()), std::make_shared<TransportError>(e));
+        throw ApiException(AppStrings::jsonPostFail(shownKind(e)), std::make_shared<TransportError>(e));
     }
     co_return decodeLenient(bytes);
 }

@@ -11,6 +11,7 @@ ToolButton {
         text: button.text
         font: button.font
         color: AppTheme.appBarForeground
+        opacity: button.enabled ? 1 : 0.5
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

@@ -25,7 +25,7 @@ Rectangle {
         width: parent.width
         height: 52
         color: AppTheme.appBarBackground
-        ToolButton {
+        AppBarButton {
             objectName: "pendingFeatureBack"
             visible: !page.embedded
             anchors.left: parent.left

@@ -5,6 +5,29 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 
+namespace {
+
+// The top of the highest popup open along the window's bottom edge (a bottom sheet), or -1 when there is none.
+qreal bottomSheetTop(QQuickWindow* window)
+{
+    QQuickItem* content = window->contentItem();
+    qreal top = -1;
+    for (QQuickItem* layer : content->childItems()) {
+        if (!layer->inherits("QQuickOverlay"))
+            continue;
+        for (QQuickItem* popup : layer->childItems()) {
+            if (!popup->isVisible() || !popup->inherits("QQuickPopupItem"))
+                continue;
+            const QRectF area = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
+            if (area.top() > 0 && qAbs(area.bottom() - content->height()) < 1 && (top < 0 || area.top() < top))
+                top = area.top();
+        }
+    }
+    return top;
+}
+
+} // namespace
+
 AppToast& AppToast::instance()
 {
     static AppToast* toast = new AppToast;
@@ -36,8 +59,8 @@ void AppToast::show(QQuickItem* context, const QString& message)
         setCurrent(nullptr);
     }
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Marlowfen/core/widgets/AppToastView.qml")));
-    auto* toast =
-        qobject_cast<QQuickItem*>(component.createWithInitialProperties({{QStringLiteral("message"), message}}));
+    auto* toast = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{QStringLiteral("message"), message}, {QStringLiteral("sheetTop"), bottomSheetTop(window)}}));
     if (!toast)
         return;
     QJSEngine::setObjectOwnership(toast, QJSEngine::CppOwnership);

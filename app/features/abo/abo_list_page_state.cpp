@@ -81,7 +81,18 @@ QString AboListPageState::emptyText() const
 {
     const AboController* c = controller();
     const std::optional<QString> error = c ? c->errorOf(m_plate.key, m_username) : std::nullopt;
-    return error ? *error : AppStrings::noContentAdd();
+    if (error)
+        return *error;
+    // The hint names the add button, which another member's plate shows only with the right permission.
+    return canEdit() || m_addAllowed ? AppStrings::noContentAdd() : AppStrings::noContent();
+}
+
+void AboListPageState::setAddAllowed(bool allowed)
+{
+    if (m_addAllowed == allowed)
+        return;
+    m_addAllowed = allowed;
+    emit listChanged();
 }
 
 bool AboListPageState::allSelected() const { return m_rows.count() > 0 && m_selection.size() == m_rows.count(); }

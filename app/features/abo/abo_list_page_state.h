@@ -38,6 +38,8 @@ class AboListPageState : public QObject, public QQmlParserStatus {
     // No notes held and no load running: the view shows emptyText instead of the list.
     Q_PROPERTY(bool showEmpty READ showEmpty NOTIFY listChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY listChanged)
+    // The add button's permission check passed on another member's plate (the view follows its gate).
+    Q_PROPERTY(bool addAllowed READ addAllowed WRITE setAddAllowed NOTIFY listChanged)
     Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY marksChanged)
     Q_PROPERTY(bool allSelected READ allSelected NOTIFY marksChanged)
     Q_PROPERTY(int pageCounter READ pageCounter NOTIFY pageCounterChanged)
@@ -70,6 +72,8 @@ public:
     bool offline() const;
     bool showEmpty() const;
     QString emptyText() const;
+    bool addAllowed() const { return m_addAllowed; }
+    void setAddAllowed(bool allowed);
     bool multiSelect() const { return m_multiSelect; }
     bool allSelected() const;
     int pageCounter() const { return m_pageCounter; }
@@ -154,4 +158,5 @@ private:
     int m_pageCounter = 1;
     QString m_dialog;
     bool m_started = false;
+    bool m_addAllowed = false;
 };

@@ -8,6 +8,8 @@ Item {
     property alias rule: gateState.rule
     property alias label: gateState.label
     property Component content
+    // The rule passed: the content is shown.
+    readonly property bool allowed: gateState.allowed
 
     implicitWidth: loader.item ? loader.implicitWidth : 0
     // The content's own height: the loader's follows the gate's size, which a caller may bind to this.

@@ -209,11 +209,17 @@ TEST_F(ApiClientTest, ABadStatusIsABadResponseWithTheTransportErrorAsCause)
 
 TEST_F(ApiClientTest, AClosedPortIsAConnectionError)
 {
-    ASSERT_TRUE(runVoidTask(AppPrefs::setServerHost(StandinServer::freshLoopbackHost())));
+    const QString host = StandinServer::freshLoopbackHost();
+    ASSERT_TRUE(runVoidTask(AppPrefs::setServerHost(host)));
     const ApiException e = failure(ApiClient::instance().postForm("user", {{"type", "t"}}));
-    EXPECT_EQ(e.message(), "Network request failed: connectionError");
+    // The member reads words, not the kind's code; the cause keeps the kind.
+    EXPECT_EQ(e.message(), "Network request failed: Connection failed");
     ASSERT_NE(e.causeAs<TransportError>(), nullptr);
     EXPECT_EQ(e.causeAs<TransportError>()->kind(), TransportError::Kind::ConnectionError);
+    EXPECT_EQ(failure(ApiClient::instance().getText("http://" + host + ":1/x")).message(),
+              "GET request failed: Connection failed");
+    ASSERT_TRUE(runVoidTask(AppPrefs::setLanguage("zh")));
+    EXPECT_EQ(failure(ApiClient::instance().postForm("user", {{"type", "t"}})).message(), "网络请求失败：连接失败");
 }
 
 TEST_F(ApiClientTest, AConnectionDroppedWithoutAnswerIsUnknown)

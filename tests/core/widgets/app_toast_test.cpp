@@ -58,6 +58,44 @@ TEST(AppToastTest, WithoutAWindowNothingIsShown)
     EXPECT_EQ(AppToast::instance().current(), nullptr);
 }
 
+TEST(AppToastTest, AnOpenBottomSheetKeepsTheToastAboveItsTitle)
+{
+    FakeClock clock;
+    QmlHarness harness;
+    // A short sheet along the bottom, as the desktop time sheet, and a dialog in the middle.
+    QQuickItem* page = harness.loadQml("import QtQuick\nimport QtQuick.Controls\nRectangle {\n color: 'white'\n"
+                                       " Popup { objectName: 'sheet'; parent: Overlay.overlay; y: parent.height - 150;"
+                                       " width: parent.width; height: 150; padding: 0;"
+                                       " contentItem: Text { objectName: 'sheetTitle'; text: 'Select the time' } }\n"
+                                       " Popup { objectName: 'dialog'; parent: Overlay.overlay; y: 300; x: 50;"
+                                       " width: 200; height: 100 }\n}\n");
+    ASSERT_NE(page, nullptr);
+    QObject* sheet = page->findChild<QObject*>(QStringLiteral("sheet"));
+    QObject* dialog = page->findChild<QObject*>(QStringLiteral("dialog"));
+    ASSERT_TRUE(sheet && dialog);
+
+    QMetaObject::invokeMethod(dialog, "open");
+    harness.settle();
+    showAppToast(page, QStringLiteral("over a dialog"));
+    harness.settle();
+    QQuickItem* toast = AppToast::instance().current();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->y() + toast->height(), 845 - 96);
+
+    QMetaObject::invokeMethod(sheet, "open");
+    harness.settle();
+    QQuickItem* title = QmlHarness::findInTree(harness.window()->contentItem(), QStringLiteral("sheetTitle"));
+    ASSERT_NE(title, nullptr);
+    showAppToast(title, QStringLiteral("Invalid year format"));
+    harness.settle();
+    toast = AppToast::instance().current();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->y() + toast->height(), 845 - 150 - 8);
+    const QRectF titleArea = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+    EXPECT_FALSE(toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height())).intersects(titleArea));
+    harness.grabTo(QStringLiteral("toast-over-sheet"));
+}
+
 namespace {
 
 // Opens the dialog in a page of its own and reports what it closed with.

@@ -198,6 +198,26 @@ TEST_F(AboPagesViewTest, AnotherMembersPlateWithoutTheRightHasNoAddAndNoMultiSel
     EXPECT_FALSE(harness.grabTo(QStringLiteral("abo-list-other")).isEmpty());
 }
 
+TEST_F(AboPagesViewTest, AnEmptyPlateHintsAtAddOnlyWhereTheAddButtonIs)
+{
+    QQuickItem* page = openList("Goal", "bob");
+    ASSERT_TRUE(shown("aboListEmptyText"));
+    EXPECT_FALSE(shown("aboListAdd"));
+    EXPECT_EQ(textOf("aboListEmptyText"), "No content");
+    EXPECT_FALSE(harness.grabTo(QStringLiteral("abo-list-other-empty")).isEmpty());
+    // Once the check lets the viewer add, the button and its hint show together.
+    page->property("state").value<AboListPageState*>()->setAddAllowed(true);
+    harness.settle();
+    EXPECT_EQ(textOf("aboListEmptyText"), "No content, tap + to add");
+
+    openList("Goal");
+    EXPECT_TRUE(shown("aboListAdd"));
+    EXPECT_EQ(textOf("aboListEmptyText"), "No content, tap + to add");
+    ASSERT_TRUE(runVoidTask(AppPrefs::setLanguage(QStringLiteral("zh"))));
+    openList("Goal", "bob");
+    EXPECT_EQ(textOf("aboListEmptyText"), "暂无内容");
+}
+
 TEST_F(AboPagesViewTest, TheEditorTakesEnterOnceAndSaves)
 {
     QQuickItem* page = harness.loadType(

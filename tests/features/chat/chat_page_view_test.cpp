@@ -3,6 +3,7 @@
 #include "features/chat/media_saver_io.h"
 #include "features/chat/message_content.h"
 #include "features/chat/more_item_model.h"
+#include "core/theme/app_theme.h"
 #include "features/main/app_wiring.h"
 
 #include "../../core/network/image_fixtures.h"
@@ -175,6 +176,29 @@ TEST(ChatPageViewTest, BubbleBoxIsAtMost72PercentOfTheWindowAndNever620)
         EXPECT_FALSE(markup->property("text").toString().contains("<b>"));
         EXPECT_FALSE(view.harness.grabTo(QStringLiteral("chat-page-%1").arg(c.width)).isEmpty());
     }
+}
+
+TEST(ChatPageViewTest, TheBackGlyphIsInTheBarsColourUnderALightVeilOnlyWhileHovered)
+{
+    ChatPageView view(QSize(450, 845));
+    ASSERT_NE(view.load(), nullptr);
+    QQuickItem* back = view.item("chatBack");
+    ASSERT_NE(back, nullptr);
+    auto* glyph = back->property("contentItem").value<QQuickItem*>();
+    auto* veil = back->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(glyph && veil);
+    EXPECT_EQ(glyph->property("color").value<QColor>(), AppTheme::appBarForeground());
+    EXPECT_EQ(veil->opacity(), 0);
+    // The offscreen platform turns hover off; a desktop has it.
+    back->setProperty("hoverEnabled", true);
+    const QPoint middle = back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint();
+    QTest::mouseMove(view.harness.window(), middle + QPoint(0, 300));
+    QTest::mouseMove(view.harness.window(), middle);
+    ASSERT_TRUE(waitUntil([&] { return back->property("hovered").toBool(); }));
+    EXPECT_GT(veil->opacity(), 0);
+    EXPECT_LT(veil->opacity(), 0.5);
+    EXPECT_EQ(veil->property("color").value<QColor>(), AppTheme::appBarForeground());
+    EXPECT_FALSE(view.harness.grabTo(QStringLiteral("chat-back-hovered")).isEmpty());
 }
 
 TEST(ChatPageViewTest, ArrowCountsMessagesThatCameWhileAwayAndTakesTheListBack)

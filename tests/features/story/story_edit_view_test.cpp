@@ -358,6 +358,15 @@ TEST_F(StoryEditViewTest, TheDesktopFormChoosesATimeBeforeTheEraAndRefusesAYearI
     typeInto("storyTimeYearField", "6000", true);
     ASSERT_TRUE(click("storyTimeOk"));
     EXPECT_EQ(toastText(), "Invalid year format");
+    // The toast keeps clear of the sheet's title.
+    {
+        QQuickItem* toast = AppToast::instance().current();
+        QQuickItem* title = item("storyTimeTitle");
+        ASSERT_TRUE(toast && title);
+        EXPECT_FALSE(toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height()))
+                         .intersects(title->mapRectToScene(QRectF(0, 0, title->width(), title->height()))));
+        shoot("story-time-desktop-toast");
+    }
     EXPECT_TRUE(shown("storyTimeYearField"));
     EXPECT_EQ(sheetState()->year(), 600);
 

@@ -1,6 +1,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/router/app_router.h"
 #include "core/router/page_navigation.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_toast.h"
 #include "features/main/app_wiring.h"
 #include "features/story/story_date_sheet_state.h"
@@ -80,6 +81,13 @@ TEST_F(StoryListViewTest, OwnListWithAQueuedStoryRetriesFromItsMarker)
     EXPECT_EQ(item("storyListTitle")->property("text").toString(), AppStrings::myStory());
     EXPECT_TRUE(item("storyListAdd")->isVisible());
     EXPECT_FALSE(item("storyListMenu")->isVisible());
+    // Bar glyphs in the bar's colour, with no panel of the style's under them.
+    for (const char* name : {"storyListBack", "storyListSearch", "storyListAdd"}) {
+        QQuickItem* glyph = item(name)->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(glyph, nullptr) << name;
+        EXPECT_EQ(glyph->property("color").value<QColor>(), AppTheme::appBarForeground()) << name;
+        EXPECT_EQ(item(name)->property("background").value<QQuickItem*>()->opacity(), 0) << name;
+    }
     const QString storedKey = cardKeys().at(1);
     // The queued card has no action row; the stored one has it.
     EXPECT_FALSE(QmlHarness::findInTree(item("storyCard_p:alice-q1"), "storyCardAction_delete")->isVisible());

@@ -16,6 +16,7 @@ Rectangle {
     readonly property AboListPageState state: AboListPageState {
         plate: page.plate
         username: page.username === undefined || page.username === null ? "" : page.username
+        addAllowed: addGate.item ? addGate.item.allowed : false
     }
 
     // The nearest page stack around the page.
@@ -106,6 +107,7 @@ Rectangle {
             sourceComponent: addButton
         }
         Loader {
+            id: addGate
             active: page.state.viewingOther
             sourceComponent: PermissionGate {
                 objectName: "aboListAddGate"

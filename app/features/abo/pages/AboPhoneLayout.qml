@@ -22,7 +22,7 @@ Rectangle {
         width: parent.width
         height: 52
         color: AppTheme.appBarBackground
-        ToolButton {
+        AppBarButton {
             objectName: "aboTeamButton"
             visible: layout.state.teamEntryShown && !layout.failed
             anchors.left: parent.left
@@ -47,7 +47,7 @@ Rectangle {
             font.pixelSize: AppTheme.appBarTitleSize
             font.weight: AppTheme.appBarTitleWeight
         }
-        ToolButton {
+        AppBarButton {
             id: menuButton
             objectName: "aboMenuButton"
             visible: !layout.failed

@@ -71,7 +71,7 @@ Rectangle {
             font.pixelSize: AppTheme.appBarTitleSize
             font.weight: AppTheme.appBarTitleWeight
         }
-        ToolButton {
+        AppBarButton {
             objectName: "happyClose"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
@@ -79,13 +79,6 @@ Rectangle {
             font.pixelSize: 20
             ToolTip.visible: hovered
             ToolTip.text: AppStrings.close
-            contentItem: Text {
-                text: parent.text
-                font: parent.font
-                color: AppTheme.appBarForeground
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
             onClicked: page.close()
         }
     }

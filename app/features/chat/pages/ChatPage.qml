@@ -54,7 +54,7 @@ Rectangle {
         height: 52
         color: AppTheme.appBarBackground
 
-        ToolButton {
+        AppBarButton {
             id: back
             objectName: "chatBack"
             visible: !page.embedded
@@ -63,7 +63,6 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: "‹"
             font.pixelSize: 28
-            palette.buttonText: "white"
             onClicked: pageState.goBack()
         }
 

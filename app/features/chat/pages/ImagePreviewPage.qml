@@ -30,13 +30,12 @@ Rectangle {
         height: 52
         color: "black"
         z: 2
-        ToolButton {
+        AppBarButton {
             objectName: "imagePreviewBack"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             text: "\u2039"
             font.pixelSize: 28
-            palette.buttonText: "white"
             onClicked: page.close()
         }
     }

@@ -34,13 +34,12 @@ Rectangle {
         height: 52
         color: "black"
         z: 2
-        ToolButton {
+        AppBarButton {
             objectName: "videoPreviewBack"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             text: "\u2039"
             font.pixelSize: 28
-            palette.buttonText: "white"
             onClicked: page.close()
         }
     }

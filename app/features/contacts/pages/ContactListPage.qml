@@ -45,13 +45,12 @@ Rectangle {
         width: parent.width
         height: 52
         color: AppTheme.appBarBackground
-        ToolButton {
+        AppBarButton {
             objectName: "contactListBack"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             text: "‹"
             font.pixelSize: 28
-            palette.buttonText: "white"
             onClicked: page.close()
         }
         Text {

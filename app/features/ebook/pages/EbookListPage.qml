@@ -39,7 +39,7 @@ Rectangle {
         height: 52
         color: AppTheme.appBarBackground
         z: 1
-        ToolButton {
+        AppBarButton {
             objectName: "ebookListBack"
             visible: !page.embedded
             anchors.left: parent.left

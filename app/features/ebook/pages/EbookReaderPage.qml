@@ -42,7 +42,7 @@ Rectangle {
         height: 52
         color: "#4888F9"
         z: 1
-        ToolButton {
+        AppBarButton {
             id: back
             objectName: "ebookReaderBack"
             anchors.left: parent.left

@@ -62,7 +62,7 @@ Rectangle {
         width: parent.width
         height: 52
         color: AppTheme.appBarBackground
-        ToolButton {
+        AppBarButton {
             id: back
             objectName: "editUserInfoBack"
             anchors.left: parent.left
@@ -79,7 +79,7 @@ Rectangle {
             font.pixelSize: AppTheme.appBarTitleSize
             font.weight: AppTheme.appBarTitleWeight
         }
-        ToolButton {
+        AppBarButton {
             objectName: "editUserInfoSave"
             anchors.right: parent.right
             anchors.rightMargin: 4

@@ -12,7 +12,7 @@ Rectangle {
 
     height: 52
     color: AppTheme.appBarBackground
-    ToolButton {
+    AppBarButton {
         id: backButton
         objectName: bar.namePrefix + "Back"
         anchors.left: parent.left
@@ -33,7 +33,7 @@ Rectangle {
         font.pixelSize: AppTheme.appBarTitleSize
         font.weight: AppTheme.appBarTitleWeight
     }
-    ToolButton {
+    AppBarButton {
         id: ok
         objectName: bar.namePrefix + "Ok"
         anchors.right: parent.right

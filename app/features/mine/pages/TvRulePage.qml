@@ -24,7 +24,7 @@ Rectangle {
         width: parent.width
         height: 52
         color: AppTheme.appBarBackground
-        ToolButton {
+        AppBarButton {
             objectName: "tvRuleBack"
             visible: !page.embedded
             anchors.left: parent.left

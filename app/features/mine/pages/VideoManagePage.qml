@@ -45,14 +45,13 @@ Rectangle {
         height: 52 + 40 + band.height
         color: AppTheme.appBarBackground
 
-        ToolButton {
+        AppBarButton {
             objectName: "videoManageBack"
             visible: !page.embedded
             x: 4
             y: 6
             text: "\u2039"
             font.pixelSize: 28
-            palette.buttonText: "white"
             onClicked: page.close()
         }
         Text {
@@ -64,13 +63,12 @@ Rectangle {
             font.pixelSize: AppTheme.appBarTitleSize
             font.weight: AppTheme.appBarTitleWeight
         }
-        ToolButton {
+        AppBarButton {
             objectName: "videoManageAdd"
             anchors.right: parent.right
             y: 6
             text: "+"
             font.pixelSize: 26
-            palette.buttonText: "white"
             ToolTip.text: AppStrings.publishWork
             ToolTip.visible: hovered
             onClicked: page.openPublish()

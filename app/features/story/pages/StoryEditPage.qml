@@ -62,7 +62,7 @@ Rectangle {
         width: parent.width
         height: 52
         color: AppTheme.appBarBackground
-        ToolButton {
+        AppBarButton {
             objectName: "storyEditBack"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
@@ -89,7 +89,7 @@ Rectangle {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
         }
-        ToolButton {
+        AppBarButton {
             objectName: "storyEditSave"
             visible: !editState.saving
             anchors.right: parent.right

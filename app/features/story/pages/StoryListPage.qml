@@ -59,7 +59,7 @@ Rectangle {
         width: parent.width
         height: 52
         color: AppTheme.appBarBackground
-        ToolButton {
+        AppBarButton {
             id: back
             objectName: "storyListBack"
             visible: !page.embedded
@@ -87,7 +87,7 @@ Rectangle {
             anchors.right: parent.right
             anchors.rightMargin: 4
             anchors.verticalCenter: parent.verticalCenter
-            ToolButton {
+            AppBarButton {
                 objectName: "storyListSearch"
                 text: "\uD83D\uDD0D"
                 font.pixelSize: 18
@@ -95,7 +95,7 @@ Rectangle {
                 ToolTip.visible: hovered
                 onClicked: searchChoice.open()
             }
-            ToolButton {
+            AppBarButton {
                 id: menuButton
                 objectName: "storyListMenu"
                 visible: !listState.isMine
@@ -125,7 +125,7 @@ Rectangle {
                     }
                 }
             }
-            ToolButton {
+            AppBarButton {
                 objectName: "storyListAdd"
                 visible: listState.isMine
                 text: "+"

@@ -46,7 +46,7 @@ Rectangle {
         width: parent.width
         height: 52
         color: AppTheme.appBarBackground
-        ToolButton {
+        AppBarButton {
             objectName: "storySectionBack"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter

@@ -41,6 +41,34 @@ Item {
             view.currentIndex = index
         view.positionViewAtIndex(index, ListView.Center)
     }
+    // A mouse wheel turns one item a notch (an angle of 120), a touchpad one item per itemHeight of travel; what a
+    // partial turn leaves is carried to the next event, and dropped when the direction or the device changes.
+    property real wheelRest: 0
+    property bool wheelInPixels: false
+    function turnByWheel(pixelY, angleY) {
+        const inPixels = pixelY !== 0
+        const delta = inPixels ? pixelY : angleY
+        if (delta === 0 || view.count === 0)
+            return
+        if (inPixels !== wheelInPixels || wheelRest * delta < 0)
+            wheelRest = 0
+        wheelInPixels = inPixels
+        wheelRest += delta
+        const unit = inPixels ? itemHeight : 120
+        const steps = wheelRest > 0 ? Math.floor(wheelRest / unit) : -Math.floor(-wheelRest / unit)
+        if (steps === 0)
+            return
+        wheelRest -= steps * unit
+        // Turned away from the member (a positive delta): back towards the first item.
+        const index = Math.max(0, Math.min(view.count - 1, view.currentIndex - steps))
+        if (index === view.currentIndex)
+            return
+        view.currentIndex = index
+        view.positionViewAtIndex(index, ListView.Center)
+        picked(from + index)
+        settled(from + index)
+    }
+
     // A new value or range: the wheel follows at once when it is laid out, else after the next frame.
     onValueChanged: view.height > 0 ? moveTo(value) : Qt.callLater(() => moveTo(value))
     Component.onCompleted: moveTo(value)
@@ -100,6 +128,14 @@ Item {
                        : 0
             }
         }
+    }
+
+    // Only the wheel: presses and drags go to the view under it.
+    MouseArea {
+        objectName: wheel.objectName + "WheelArea"
+        anchors.fill: view
+        acceptedButtons: Qt.NoButton
+        onWheel: event => wheel.turnByWheel(event.pixelDelta.y, event.angleDelta.y)
     }
 
     // Takes no touch: the view under it turns.

@@ -40,13 +40,12 @@ Rectangle {
         width: parent.width
         height: 52
         color: AppTheme.appBarBackground
-        ToolButton {
+        AppBarButton {
             objectName: "publishBack"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             text: "\u2039"
             font.pixelSize: 28
-            palette.buttonText: AppTheme.appBarForeground
             onClicked: page.close()
         }
         Text {
