@@ -265,11 +265,22 @@ Item {
         property bool accepted: false
         onOpened: accepted = false
         onClosed: loginState.answerSwitchPrompt(accepted)
+        // Built at the first opening: the closed prompt's bold title would open a second CJK face at start.
+        onAboutToShow: switchPromptContent.active = true
         background: Rectangle {
             color: AppTheme.dialogBackground
             radius: 8
         }
-        contentItem: Column {
+        contentItem: Loader {
+            id: switchPromptContent
+            active: false
+            sourceComponent: switchPromptColumn
+        }
+    }
+
+    Component {
+        id: switchPromptColumn
+        Column {
             objectName: "switchPromptContent"
             spacing: 14
             Text {
@@ -327,11 +338,22 @@ Item {
         y: page.height - height
         width: page.width
         padding: 0
+        // Built at the first opening, like the prompt: the page needs none of its rows to show.
+        onAboutToShow: languageSheetContent.active = true
         background: Rectangle {
             color: AppTheme.dialogBackground
             radius: 12
         }
-        contentItem: Column {
+        contentItem: Loader {
+            id: languageSheetContent
+            active: false
+            sourceComponent: languageColumn
+        }
+    }
+
+    Component {
+        id: languageColumn
+        Column {
             Repeater {
                 model: loginState.languageRows
                 delegate: ItemDelegate {
