@@ -27,7 +27,11 @@ Item {
 
     Image {
         anchors.fill: parent
-        source: "qrc:/qt/qml/Marlowfen/assets/ui/bg_loading.jpg"
+        // Decoded near the size shown rather than at its full 750x1334 (it is held twice, as the decoded image and
+        // as its texture), in steps of 128 so that resizing the window rarely decodes it again; nothing is loaded
+        // before the page has its size.
+        sourceSize: Qt.size(Math.ceil(width / 128) * 128, Math.ceil(height / 128) * 128)
+        source: sourceSize.width > 0 && sourceSize.height > 0 ? "qrc:/qt/qml/Marlowfen/assets/ui/bg_loading.jpg" : ""
         fillMode: Image.PreserveAspectCrop
     }
 
