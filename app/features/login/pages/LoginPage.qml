@@ -26,12 +26,15 @@ Item {
     }
 
     Image {
+        // On a page smaller than the picture (750x1334) it is decoded near the size shown rather than at its own
+        // (it is held twice, as the decoded image and as its texture), in steps of 128 so that resizing the window
+        // rarely decodes it again, and only once the page has its size; never above its own size.
+        readonly property bool smallerPage: width <= 750 && height <= 1334
         anchors.fill: parent
-        // Decoded near the size shown rather than at its full 750x1334 (it is held twice, as the decoded image and
-        // as its texture), in steps of 128 so that resizing the window rarely decodes it again; nothing is loaded
-        // before the page has its size.
-        sourceSize: Qt.size(Math.ceil(width / 128) * 128, Math.ceil(height / 128) * 128)
-        source: sourceSize.width > 0 && sourceSize.height > 0 ? "qrc:/qt/qml/Marlowfen/assets/ui/bg_loading.jpg" : ""
+        sourceSize: smallerPage ? Qt.size(Math.min(750, Math.ceil(width / 128) * 128),
+                                          Math.min(1334, Math.ceil(height / 128) * 128)) : undefined
+        source: !smallerPage || (sourceSize.width > 0 && sourceSize.height > 0)
+                ? "qrc:/qt/qml/Marlowfen/assets/ui/bg_loading.jpg" : ""
         fillMode: Image.PreserveAspectCrop
     }
 
