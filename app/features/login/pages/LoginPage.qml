@@ -26,8 +26,15 @@ Item {
     }
 
     Image {
+        // On a page smaller than the picture (750x1334) it is decoded near the size shown rather than at its own
+        // (it is held twice, as the decoded image and as its texture), in steps of 128 so that resizing the window
+        // rarely decodes it again, and only once the page has its size; never above its own size.
+        readonly property bool smallerPage: width <= 750 && height <= 1334
         anchors.fill: parent
-        source: "qrc:/qt/qml/Marlowfen/assets/ui/bg_loading.jpg"
+        sourceSize: smallerPage ? Qt.size(Math.min(750, Math.ceil(width / 128) * 128),
+                                          Math.min(1334, Math.ceil(height / 128) * 128)) : undefined
+        source: !smallerPage || (sourceSize.width > 0 && sourceSize.height > 0)
+                ? "qrc:/qt/qml/Marlowfen/assets/ui/bg_loading.jpg" : ""
         fillMode: Image.PreserveAspectCrop
     }
 
@@ -265,11 +272,22 @@ Item {
         property bool accepted: false
         onOpened: accepted = false
         onClosed: loginState.answerSwitchPrompt(accepted)
+        // Built at the first opening: the closed prompt's bold title would open a second CJK face at start.
+        onAboutToShow: switchPromptContent.active = true
         background: Rectangle {
             color: AppTheme.dialogBackground
             radius: 8
         }
-        contentItem: Column {
+        contentItem: Loader {
+            id: switchPromptContent
+            active: false
+            sourceComponent: switchPromptColumn
+        }
+    }
+
+    Component {
+        id: switchPromptColumn
+        Column {
             objectName: "switchPromptContent"
             spacing: 14
             Text {
@@ -327,11 +345,22 @@ Item {
         y: page.height - height
         width: page.width
         padding: 0
+        // Built at the first opening, like the prompt: the page needs none of its rows to show.
+        onAboutToShow: languageSheetContent.active = true
         background: Rectangle {
             color: AppTheme.dialogBackground
             radius: 12
         }
-        contentItem: Column {
+        contentItem: Loader {
+            id: languageSheetContent
+            active: false
+            sourceComponent: languageColumn
+        }
+    }
+
+    Component {
+        id: languageColumn
+        Column {
             Repeater {
                 model: loginState.languageRows
                 delegate: ItemDelegate {
