@@ -446,6 +446,8 @@ Rectangle {
         padding: 0
         modal: false
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // Escape reaches a popup only while it has the focus.
+        focus: true
         background: Rectangle {
             color: "white"
             radius: 6
@@ -500,6 +502,7 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(page.width - 48, 360)
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        focus: true
         padding: 20
         background: Rectangle { color: "white"; radius: 8 }
         property bool answered: false
@@ -534,6 +537,7 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(page.width - 48, 380)
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        focus: true
         padding: 20
         background: Rectangle { color: "white"; radius: 8 }
         property bool answered: false
