@@ -3,6 +3,7 @@
 #include "core/config/build_variant.h"
 #include "core/platform/plugin_registry.h"
 #include "core/platform/plugins/window_manager.h"
+#include "core/widgets/popup_focus_return.h"
 #include "features/main/app_startup.h"
 #include "features/main/app_wiring.h"
 #include "features/main/error_hooks.h"
@@ -41,6 +42,7 @@ bool buildRootView(QQmlEngine* engine, QQuickWindow* window)
     }
     root->setParentItem(window->contentItem());
     root->setParent(window);
+    PopupFocusReturn::install(window);
     component.completeCreate();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "support/qml_harness.h"
 
 #include "core/widgets/app_toast.h"
+#include "core/widgets/popup_focus_return.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -15,6 +16,8 @@ QmlHarness::QmlHarness(QSize windowSize)
 {
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_window->resize(windowSize);
+    // As in the app: a closed popup gives the keys back to the item that had them.
+    PopupFocusReturn::install(m_window.get());
     m_window->show();
 }
 

@@ -169,6 +169,22 @@ TEST_F(ConversationListViewTest, LongPressThenOutsideTapKeepsTheConversationAndA
     EXPECT_EQ(item("conversationRow_bob"), nullptr);
 }
 
+TEST_F(ConversationListViewTest, EscapeClosesTheDeleteDialogAndKeepsTheConversation)
+{
+    ASSERT_NE(harness.loadType(QStringLiteral("ConversationListPage"), {{"embedded", false}}), nullptr);
+    harness.settle();
+    ASSERT_TRUE(waitUntil([&] { return item("conversationRow_bob") != nullptr; }));
+    auto* state = harness.root()->property("state").value<ConversationListPageState*>();
+    state->askDelete(QStringLiteral("bob"), QStringLiteral("Bob"));
+    harness.settle();
+    ASSERT_TRUE(shown("conversationDeleteConfirm"));
+    QTest::keyClick(harness.window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !shown("conversationDeleteConfirm"); }));
+    harness.settle();
+    EXPECT_EQ(state->confirming(), "");
+    EXPECT_FALSE(calls.contains("delete bob"));
+}
+
 TEST_F(ConversationListViewTest, EmptyListShowsItsHintUnderTheStrip)
 {
     rows.clear();

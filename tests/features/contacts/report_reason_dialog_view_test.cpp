@@ -21,7 +21,7 @@ Rectangle {
     }
 })";
 
-TEST(ReportReasonDialogView, GivesTheChosenTextInTheMembersLanguageOrNothing)
+TEST(ReportReasonDialogView, GivesTheChosenTextInTheMembersLanguageOrNothingWhenDismissed)
 {
     AccountFixture account;
     QmlHarness harness;
@@ -50,10 +50,16 @@ TEST(ReportReasonDialogView, GivesTheChosenTextInTheMembersLanguageOrNothing)
     harness.settle();
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(5, 5));
     harness.settle();
+    // Closed by Escape: nothing.
+    QMetaObject::invokeMethod(page, "ask");
+    harness.settle();
+    QTest::keyClick(harness.window(), Qt::Key_Escape);
+    harness.settle();
     const QVariantList results = page->property("results").toList();
-    ASSERT_EQ(results.size(), 2);
+    ASSERT_EQ(results.size(), 3);
     EXPECT_EQ(results[0].toString(), "垃圾广告或诈骗");
     EXPECT_TRUE(results[1].isNull());
+    EXPECT_TRUE(results[2].isNull());
 }
 
 } // namespace

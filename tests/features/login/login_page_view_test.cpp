@@ -13,6 +13,7 @@
 #include "support/wait_until.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,25 @@ TEST_F(LoginViewTest, LockedBannerAndTheSwitchPrompt)
     ASSERT_TRUE(waitUntil([&] { return item("mainShell") != nullptr; }));
     EXPECT_EQ(AppPrefs::serverHost().value_or(""), overseas.host());
     EXPECT_FALSE(overseas.requests().isEmpty());
+}
+
+// Escape closes the switch prompt, which takes the keys while open; the password field it came from has them again.
+TEST_F(LoginViewTest, EscapeClosesTheSwitchPromptAndThePasswordFieldTypesOn)
+{
+    open("/login", true);
+    answer(china, R"({"result":"mobile_error"})");
+    type("mobileField", "5550100");
+    ASSERT_TRUE(click("agreeBox"));
+    type("passwordField", "pw");
+    QTest::keyClick(harness->window(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return item("switchPromptContent") && item("switchPromptContent")->isVisible(); }));
+    QTest::keyClick(harness->window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !item("switchPromptContent") || !item("switchPromptContent")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return item("passwordField")->hasActiveFocus(); }));
+    QTest::keyClick(harness->window(), Qt::Key_X);
+    harness->settle();
+    EXPECT_EQ(text("passwordField"), "pwx");
+    EXPECT_EQ(item("mainShell"), nullptr);
 }
 
 TEST_F(LoginViewTest, LanguageSheetAndLegalPages)

@@ -12,6 +12,7 @@
 #include "support/standin_server.h"
 
 #include <QQuickItem>
+#include <QTest>
 
 #include <cmath>
 
@@ -233,6 +234,31 @@ TEST_F(ProfileEditorViewTest, RowsChangeThroughWheelsDialogsAndPickersAndSaveSen
     }
     EXPECT_TRUE(sent.contains("born_address§:Mill Lane 7")) << sent.toStdString();
     EXPECT_TRUE(sent.contains("profession§:4")) << sent.toStdString();
+}
+
+// Escape closes the option wheel, the birth-date wheel and the text dialog, and each row keeps its value.
+TEST_F(ProfileEditorViewTest, EscapeClosesEachSheetAndDialogAndKeepsTheRow)
+{
+    ASSERT_NE(load(), nullptr);
+    ASSERT_TRUE(rowsShown());
+    const struct {
+        const char* row;
+        const char* shown; // an item of the sheet or dialog
+    } cases[] = {
+        {"sex", "wheelSheetWheel"},
+        {"born", "birthdayDays"},
+        {"bornAddress", "textInputField"},
+    };
+    for (const auto& c : cases) {
+        const QString row = QString::fromLatin1(c.row);
+        const QString before = textOf("editUserInfoValue_" + row);
+        ASSERT_TRUE(click("editUserInfoRow_" + row)) << c.row;
+        ASSERT_TRUE(waitUntil([&] { return shown(c.shown); })) << c.shown;
+        QTest::keyClick(harness->window(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !shown(c.shown); })) << c.shown;
+        harness->settle();
+        EXPECT_EQ(textOf("editUserInfoValue_" + row), before) << c.row;
+    }
 }
 
 TEST_F(ProfileEditorViewTest, AFailedLoadShowsItsTextAndOffersNoSave)

@@ -346,6 +346,50 @@ TEST_F(StoryEditViewTest, ThePreviewsBinRemovesThePreviewedPhoto)
     EXPECT_EQ(editor()->photos().size(), 1);
 }
 
+// Escape closes the photo preview and the time sheet (the year dialog over it first), and the story's text field
+// has the keys again.
+TEST_F(StoryEditViewTest, EscapeClosesThePreviewAndTheTimeSheetAndTheTextFieldTypesOn)
+{
+    picker().images = {picture("a.jpg", Qt::darkRed)};
+    ASSERT_NE(load({{"desktopTimeForm", false}}), nullptr);
+    ASSERT_TRUE(click("storyEditAddPhoto"));
+    ASSERT_TRUE(tilesReady(1));
+    const auto escape = [&] {
+        QTest::keyClick(harness->window(), Qt::Key_Escape);
+        harness->settle();
+    };
+
+    // The grid lays its tile out on the next frames.
+    waitUntil([] { return false; }, 300);
+    item("storyEditContent")->forceActiveFocus();
+    harness->settle();
+    ASSERT_TRUE(click("storyEditPhoto_0"));
+    ASSERT_TRUE(waitUntil([&] { return shown("storyEditPreviewClose"); }));
+    escape();
+    ASSERT_TRUE(waitUntil([&] { return !shown("storyEditPreviewClose"); }));
+    EXPECT_EQ(editor()->photos().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return item("storyEditContent")->hasActiveFocus(); }));
+
+    const QString time = textOf("storyEditTime");
+    ASSERT_TRUE(click("storyEditTimeRow"));
+    ASSERT_TRUE(waitUntil([&] { return shown("storyTimeYearWheel"); }));
+    QQuickItem* years = item("storyTimeYearWheel");
+    const QPoint centre = years->mapToScene(QPointF(years->width() / 2, years->height() / 2)).toPoint();
+    QTest::mousePress(harness->window(), Qt::LeftButton, Qt::NoModifier, centre);
+    const bool dialog = waitUntil([&] { return shown("storyTimeYearInput"); }, 5000);
+    QTest::mouseRelease(harness->window(), Qt::LeftButton, Qt::NoModifier, centre);
+    ASSERT_TRUE(dialog);
+    escape();
+    ASSERT_TRUE(waitUntil([&] { return !shown("storyTimeYearInput"); }));
+    EXPECT_TRUE(shown("storyTimeYearWheel"));
+    escape();
+    ASSERT_TRUE(waitUntil([&] { return !shown("storyTimeYearWheel"); }));
+    EXPECT_EQ(textOf("storyEditTime"), time);
+    ASSERT_TRUE(waitUntil([&] { return item("storyEditContent")->hasActiveFocus(); }));
+    typeInto("storyEditContent", "ok");
+    EXPECT_EQ(editor()->content(), "ok");
+}
+
 TEST_F(StoryEditViewTest, TheDesktopFormChoosesATimeBeforeTheEraAndRefusesAYearItDoesNotShow)
 {
     ASSERT_NE(load({{"desktopTimeForm", true}}), nullptr);

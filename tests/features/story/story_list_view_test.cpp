@@ -211,6 +211,45 @@ TEST_F(StoryListViewTest, DateSearchBringsTheFoundCardToATenth)
     EXPECT_FALSE(harness->grabTo(QStringLiteral("story-list-date-found")).isEmpty());
 }
 
+// Escape closes each of the list's dialogs and sheets, and none of them acts.
+TEST_F(StoryListViewTest, EscapeClosesEachDialogWithoutAnAnswer)
+{
+    serverStory("alice", "20240101000000", "first");
+    ASSERT_TRUE(load("alice"));
+    ASSERT_NE(open("alice"), nullptr);
+    const QString key = cardKeys().at(0);
+    ASSERT_TRUE(waitFor([&] { return item("storyCard_" + key) != nullptr; }));
+    auto* state = harness->root()->property("state").value<StoryListPageState*>();
+    ASSERT_NE(state, nullptr);
+    const auto search = [&](const char* choice) {
+        ASSERT_TRUE(harness->click("storyListSearch"));
+        ASSERT_TRUE(waitFor([&] { return overlayItem(choice) && overlayItem(choice)->isVisible(); }));
+        waitUntil([] { return false; }, 300);
+        ASSERT_TRUE(harness->clickItem(overlayItem(choice)));
+    };
+    const struct {
+        const char* shown; // an item of the dialog
+        std::function<void()> open;
+    } cases[] = {
+        {"storyDeleteCancel",
+         [&] { harness->clickItem(QmlHarness::findInTree(item("storyCard_" + key), "storyCardAction_delete")); }},
+        {"storySearchByDate", [&] { harness->click("storyListSearch"); }},
+        {"storyDateConfirm", [&] { search("storySearchByDate"); }},
+        {"textInputField", [&] { search("storySearchByContent"); }},
+        {"storyShareCancel", [&] { emit state->shareDialogRequested({}, {}); }},
+    };
+    for (const auto& c : cases) {
+        c.open();
+        ASSERT_TRUE(waitFor([&] { return overlayItem(c.shown) && overlayItem(c.shown)->isVisible(); })) << c.shown;
+        harness->settle();
+        QTest::keyClick(harness->window(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !overlayItem(c.shown) || !overlayItem(c.shown)->isVisible(); })) << c.shown;
+        harness->settle();
+    }
+    EXPECT_EQ(contents(), QStringList{"first"});
+    EXPECT_EQ(storyServer.stories("alice").size(), 1);
+}
+
 TEST_F(StoryListViewTest, EmptyListShowsNoStory)
 {
     ASSERT_TRUE(load("alice"));

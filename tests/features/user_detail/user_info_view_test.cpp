@@ -124,6 +124,38 @@ TEST_P(UserInfoViewTest, ShowsTheMemberAndBlocksAfterConfirmation)
     EXPECT_TRUE(item("userInfoBlock")->property("text").toString().contains(AppStrings::unblockUser()));
 }
 
+// Escape closes the report and the block dialog, and neither does anything.
+TEST_P(UserInfoViewTest, EscapeClosesEachDialogWithoutAnAnswer)
+{
+    if (wide())
+        GTEST_SKIP() << "the wide page opens its sections as tiles; the dialogs are the phone list's";
+    ASSERT_NE(harness->loadType(QStringLiteral("UserInfoPage"), {{"username", "bob"}, {"chatName", "walkers"}}),
+              nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !state()->loading(); }));
+    harness->settle();
+    QQuickItem* list = item("userInfoList");
+    list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+    harness->settle();
+    const struct {
+        const char* button;
+        const char* shown; // an item of the dialog
+    } cases[] = {
+        {"userInfoReport", "reportReason_0"},
+        {"userInfoBlock", "userInfoBlockConfirm"},
+    };
+    for (const auto& c : cases) {
+        const QString shown = QString::fromLatin1(c.shown);
+        ASSERT_TRUE(harness->clickItem(item(QString::fromLatin1(c.button)))) << c.button;
+        ASSERT_TRUE(waitUntil([&] { return item(shown) && item(shown)->isVisible(); })) << c.shown;
+        QTest::keyClick(harness->window(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !item(shown) || !item(shown)->isVisible(); })) << c.shown;
+        harness->settle();
+    }
+    EXPECT_FALSE(state()->blocked());
+    EXPECT_TRUE(blocked.isEmpty());
+    EXPECT_TRUE(steps.isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, UserInfoViewTest, ::testing::Values(QSize(450, 845), QSize(1180, 820)));
 
 } // namespace

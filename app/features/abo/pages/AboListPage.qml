@@ -448,6 +448,8 @@ Rectangle {
         padding: 0
         modal: false
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // Escape reaches a popup only while it has the focus.
+        focus: true
         background: Rectangle {
             color: "white"
             radius: 6
@@ -502,6 +504,7 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(page.width - 48, 360)
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        focus: true
         padding: 20
         background: Rectangle { color: "white"; radius: 8 }
         property bool answered: false
@@ -536,6 +539,7 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(page.width - 48, 380)
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        focus: true
         padding: 20
         background: Rectangle { color: "white"; radius: 8 }
         property bool answered: false

@@ -170,6 +170,8 @@ Rectangle {
         width: Math.min(page.width - 48, 360)
         title: page.state.confirmTitle
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // Escape reaches a popup only while it has the focus.
+        focus: true
 
         property bool answered: false
         onOpened: answered = false

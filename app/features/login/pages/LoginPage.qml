@@ -269,6 +269,8 @@ Item {
         width: Math.min(page.width - 48, 320)
         padding: 20
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // Escape reaches a popup only while it has the focus.
+        focus: true
         property bool accepted: false
         onOpened: accepted = false
         onClosed: loginState.answerSwitchPrompt(accepted)

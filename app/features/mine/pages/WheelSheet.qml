@@ -17,6 +17,8 @@ Popup {
     modal: true
     dim: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Escape reaches a popup only while it has the focus.
+    focus: true
     parent: Overlay.overlay
     x: 0
     y: parent ? parent.height - height : 0

@@ -22,6 +22,8 @@ Popup {
     modal: true
     dim: false
     closePolicy: Popup.CloseOnEscape
+    // Escape reaches a popup only while it has the focus.
+    focus: true
     parent: Overlay.overlay
     x: 0
     y: 0

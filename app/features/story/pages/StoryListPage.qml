@@ -421,6 +421,8 @@ Rectangle {
         width: Math.min(page.width - 48, 360)
         padding: 20
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // Escape reaches a popup only while it has the focus.
+        focus: true
         onAboutToShow: answered = false
         onClosed: {
             if (answered)
@@ -471,6 +473,7 @@ Rectangle {
         width: Math.min(page.width - 48, 320)
         padding: 20
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        focus: true
         background: Rectangle {
             color: AppTheme.dialogBackground
             radius: 8

@@ -28,6 +28,8 @@ Popup {
     modal: true
     dim: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Escape reaches a popup only while it has the focus.
+    focus: true
     parent: Overlay.overlay
     x: 0
     y: parent ? parent.height - height : 0
@@ -345,6 +347,7 @@ Popup {
         modal: true
         dim: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        focus: true
         parent: Overlay.overlay
         anchors.centerIn: Overlay.overlay
         width: Math.min(parent ? parent.width - 48 : 320, 360)

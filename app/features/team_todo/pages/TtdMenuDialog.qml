@@ -20,6 +20,8 @@ Popup {
     modal: true
     dim: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Escape reaches a popup only while it has the focus.
+    focus: true
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 96 : 240, 280)
     padding: 0

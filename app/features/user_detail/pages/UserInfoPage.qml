@@ -375,6 +375,8 @@ Rectangle {
         anchors.centerIn: Overlay.overlay
         width: Math.min(page.width - 48, 360)
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // Escape reaches a popup only while it has the focus.
+        focus: true
         property bool answered: false
         onOpened: answered = false
         onClosed: if (!answered) memberState.answerToggleBlock(false)
