@@ -4,6 +4,7 @@
 #include "features/update/update_dialog_state.h"
 #include "features/update/update_installer.h"
 #include "core/l10n/language_scope.h"
+#include "core/network/console_capture.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
@@ -128,6 +129,12 @@ TEST_F(UpdateDialogStateTest, WithoutAnInstallerUrlTheFailurePathComesAtOnce)
 
 TEST_F(UpdateDialogStateTest, UpgradeIsIgnoredWhileDownloadingAndCancelDownloadsNothing)
 {
+    const ConsoleCapture console;
+    // Each attempt ends in one of these lines: a transport failure, or a file too small to be the installer.
+    const auto endedAttempts = [&] {
+        return console.all().filter(
+            QRegularExpression(QStringLiteral("^\\[Update\\] win (download attempt|setup size=)")));
+    };
     server.on(QStringLiteral("/cn/Marlowfen.exe"), sequence({StandinReply::headersThenStall(kFiveMiB + 10)}));
     auto state = makeState(offer());
     state->upgrade();
@@ -135,20 +142,24 @@ TEST_F(UpdateDialogStateTest, UpgradeIsIgnoredWhileDownloadingAndCancelDownloads
     ASSERT_TRUE(server.waitForRequests(1));
     QCoreApplication::processEvents();
     EXPECT_EQ(server.requests().size(), 1);
-    server.closeConnections();
-    ASSERT_TRUE(server.waitForRequests(2));
-    QCoreApplication::processEvents();
-    server.closeConnections();
-    waitUntil([&] { return !state->downloading(); });
-    EXPECT_EQ(server.requests().size(), 2); // two attempts of the one upgrade
+    // Each close ends what is under way: an attempt, or a resend of a request the transport had no answer to yet
+    // (Qt's own, no new attempt).
+    for (int round = 0; round < 10 && state->downloading(); ++round) {
+        const qsizetype seen = server.requests().size();
+        server.closeConnections();
+        waitUntil([&] { return !state->downloading() || server.requests().size() > seen; });
+    }
+    ASSERT_FALSE(state->downloading());
+    EXPECT_EQ(endedAttempts().size(), 2) << endedAttempts().join('\n').toStdString(); // the one upgrade's two
 
+    const qsizetype requests = server.requests().size();
     auto other = makeState(offer());
     QSignalSpy closed(other.get(), &UpdateDialogState::closeRequested);
     other->cancel();
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(other->isShown());
     QCoreApplication::processEvents();
-    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests().size(), requests);
 }
 
 TEST_F(UpdateDialogStateTest, ADialogThatGoesAwayDuringTheDownloadStartsNothing)
