@@ -7,11 +7,12 @@
 #include "features/permission/permission_version.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/shared_job.h"
 
 #include <QDebug>
 #include <QHash>
 
-#include <qcoro/qcorosignal.h>
+#include <memory>
 
 namespace {
 
@@ -24,13 +25,27 @@ bool isAdministrator(const User& user) { return user.roleid == CheckPermission::
 
 struct RefreshState {
     QHash<QString, qint64> lastSuccessMs; // per member
-    bool inFlight = false;
+    // Later callers await this one rather than a signal: a queued wake-up can outlive the waiter.
+    std::shared_ptr<SharedJob<>> inFlight;
 };
 
 RefreshState& refreshState()
 {
     static RefreshState state;
     return state;
+}
+
+QCoro::Task<> runRefresh(QString username, SelfRecordsSource::Fetch fetch)
+{
+    try {
+        // Held in this frame: a coroutine lambda's captures live in the function object it was called on.
+        const SelfRecordsSource::Fetch run = SelfRecordsSource::orServer(std::move(fetch));
+        co_await run(username);
+        refreshState().lastSuccessMs.insert(username, Clock::instance().nowMs());
+        PermissionVersion::instance().raise();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[Perm] refresh self perm failed: ") + QString::fromUtf8(e.what());
+    }
 }
 
 } // namespace
@@ -217,21 +232,8 @@ QCoro::Task<> CheckPermission::refreshSelfPerm(qint64 minIntervalMs, SelfRecords
     if (auto it = state.lastSuccessMs.constFind(username);
         it != state.lastSuccessMs.constEnd() && Clock::instance().nowMs() - *it < minIntervalMs)
         co_return;
-    PermissionVersion& version = PermissionVersion::instance();
-    if (state.inFlight) {
-        co_await qCoro(&version, &PermissionVersion::refreshEnded);
-        co_return;
-    }
-    state.inFlight = true;
-    try {
-        // Held in this frame: a coroutine lambda's captures live in the function object it was called on.
-        const SelfRecordsSource::Fetch run = SelfRecordsSource::orServer(std::move(fetch));
-        co_await run(username);
-        refreshState().lastSuccessMs.insert(username, Clock::instance().nowMs());
-        version.raise();
-    } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("[Perm] refresh self perm failed: ") + QString::fromUtf8(e.what());
-    }
-    refreshState().inFlight = false;
-    emit version.refreshEnded();
+    if (!state.inFlight || state.inFlight->isDone())
+        state.inFlight = SharedJob<>::start(runRefresh(username, std::move(fetch)));
+    const std::shared_ptr<SharedJob<>> job = state.inFlight;
+    co_await job->wait();
 }

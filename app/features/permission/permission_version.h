@@ -23,8 +23,6 @@ public:
 signals:
     // Told after the records are stored.
     void changed();
-    // A refresh ended, successful or not; callers that waited for it go on.
-    void refreshEnded();
 
 private:
     PermissionVersion() = default;

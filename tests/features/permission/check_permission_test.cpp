@@ -10,6 +10,7 @@
 
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
+#include "support/pause_gate.h"
 #include "support/run_task.h"
 #include "support/standin_server.h"
 
@@ -303,6 +304,27 @@ TEST_F(RefreshTest, LaterCallersShareTheRefreshInFlight)
     EXPECT_TRUE(secondDone);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(raised.count(), 1);
+}
+
+// Two refreshes ending in one pass of the event loop (a reset while one was out): the caller that waited resumes
+// once, and nothing is left to resume it again after its frame is gone.
+TEST_F(RefreshTest, TwoRefreshesEndingTogetherResumeTheWaiterOnce)
+{
+    PauseGate gate;
+    gate.close();
+    const SelfRecordsSource::Fetch held = [&gate](QString) -> QCoro::Task<> { co_await gate.pass(); };
+    bool staleDone = false, waiterDone = false, freshDone = false;
+    auto stale = refreshThenMark(CheckPermission::kDefaultRefreshIntervalMs, held, &staleDone);
+    auto waiter = refreshThenMark(CheckPermission::kDefaultRefreshIntervalMs, held, &waiterDone);
+    CheckPermission::resetRefreshState();
+    auto fresh = refreshThenMark(CheckPermission::kDefaultRefreshIntervalMs, held, &freshDone);
+    ASSERT_EQ(gate.held(), 2);
+    gate.open();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(staleDone);
+    EXPECT_TRUE(waiterDone);
+    EXPECT_TRUE(freshDone);
 }
 
 // The rules on the real contact store.
