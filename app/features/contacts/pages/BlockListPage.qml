@@ -150,12 +150,11 @@ Rectangle {
                 }
             }
 
-            Rectangle {
+            HairlineRule {
                 visible: row.index < list.count - 1
                 anchors.bottom: parent.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
-                height: 0.5
                 color: "#E5E5E5"
             }
         }
