@@ -21,6 +21,8 @@ Dialog {
     signal cancelClicked()
     signal okClicked()
 
+    // Keys go to the dialog once open, so Escape reaches it where its close policy allows.
+    focus: true
     width: Math.min((Overlay.overlay ? Overlay.overlay.width : 360) - 48, 360)
     padding: 20
     topPadding: title !== "" ? 14 : 20

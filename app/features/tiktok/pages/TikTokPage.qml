@@ -218,6 +218,7 @@ Rectangle {
     // The same reasons, and the same dialog, as a report from a member's page.
     ReportReasonDialog {
         objectName: "tikTokReportDialog"
+        focus: true
         visible: pageState.dialog === "report"
         onFinished: reason => {
             if (reason !== null)
