@@ -72,7 +72,18 @@ QString TeamTodoPageState::emptyText() const
 {
     const TeamTodoController* c = controller();
     const std::optional<QString> error = c ? c->error() : std::nullopt;
-    return error ? *error : AppStrings::noTeamAdd();
+    if (error)
+        return *error;
+    // The hint names the add button, which shows only with the right permission.
+    return m_addAllowed ? AppStrings::noTeamAdd() : AppStrings::noContent();
+}
+
+void TeamTodoPageState::setAddAllowed(bool allowed)
+{
+    if (m_addAllowed == allowed)
+        return;
+    m_addAllowed = allowed;
+    emit listChanged();
 }
 
 TeamRowLook TeamTodoPageState::teamInfo(const TTDTeam& team, const TeamTodoController& controller,

@@ -36,6 +36,8 @@ class TeamTodoPageState : public QObject, public QQmlParserStatus {
     // No team held: the view shows emptyText in place of the rows.
     Q_PROPERTY(bool showEmpty READ showEmpty NOTIFY listChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY listChanged)
+    // The add button's permission check passed (the view follows its gate).
+    Q_PROPERTY(bool addAllowed READ addAllowed WRITE setAddAllowed NOTIFY listChanged)
     Q_PROPERTY(bool editMode READ editMode NOTIFY editModeChanged)
     Q_PROPERTY(int rowHeight READ rowHeight CONSTANT)
 
@@ -51,6 +53,8 @@ public:
     bool offline() const;
     bool showEmpty() const;
     QString emptyText() const;
+    bool addAllowed() const { return m_addAllowed; }
+    void setAddAllowed(bool allowed);
     bool editMode() const { return m_editMode; }
     int rowHeight() const { return kRowHeight; }
     const TeamTodoNames& names() const { return m_names; }
@@ -147,5 +151,6 @@ private:
     std::optional<TTDTeam> m_pendingTeam;
     QStringList m_offered; // the entries of the open share dialog
     bool m_started = false;
+    bool m_addAllowed = false;
     QSet<qint64> m_askedTodos;
 };

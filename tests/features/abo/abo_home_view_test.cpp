@@ -201,6 +201,14 @@ TEST_F(AboHomeViewTest, DesktopSectionsSplitterAndNarrowing)
     EXPECT_EQ(item(QStringLiteral("aboSection_happy"))->height(), 48);
     EXPECT_EQ(item(QStringLiteral("aboSectionLabel_happy"))->property("color").value<QColor>(), QColor("#0694F5"));
     EXPECT_TRUE(shown(QStringLiteral("aboCalcHappy")));
+    {
+        // The rule under the header shows in the header's last pixel row, also at one pixel per point.
+        QQuickItem* header = item(QStringLiteral("aboRightHeader"));
+        const QImage shot = harness->grab();
+        const qreal ratio = shot.devicePixelRatio();
+        const QPointF p = header->mapToScene({header->width() / 2, header->height()}) * ratio;
+        EXPECT_LT(qGray(shot.pixel(qRound(p.x()), qRound(p.y()) - 1)), 250) << "no rule under the header";
+    }
     shoot(QStringLiteral("abo-home-desktop-1280"));
 
     dragSplitter(-200);

@@ -7,6 +7,7 @@
 
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
+#include "support/dialog_look.h"
 #include "support/qml_harness.h"
 #include "support/standin_abo_model.h"
 #include "support/standin_server.h"
@@ -137,6 +138,8 @@ TEST_F(AboPagesViewTest, TheListPagesSearchesSelectsAndCrossesOut)
     EXPECT_FALSE(harness.grabTo(QStringLiteral("abo-list-multiselect")).isEmpty());
     ASSERT_TRUE(click("aboListCrossOut"));
     ASSERT_TRUE(shown("aboCrossOutConfirm"));
+    expectAppDialogLook(harness, nullptr, any("aboCrossOutText"), any("aboCrossOutCancel"), any("aboCrossOutConfirm"));
+    EXPECT_LT(any("aboCrossOutConfirm")->mapToScene({0, 0}).x(), any("aboCrossOutDelete")->mapToScene({0, 0}).x());
     EXPECT_FALSE(harness.grabTo(QStringLiteral("abo-list-crossout-dialog")).isEmpty());
     ASSERT_TRUE(click("aboCrossOutConfirm"));
     ASSERT_TRUE(waitUntil([&] { return !state->multiSelect(); }));

@@ -3,6 +3,7 @@
 
 #include "chat_test_account.h"
 #include "support/fake_clock.h"
+#include "support/dialog_look.h"
 #include "support/qml_harness.h"
 #include "support/kept_fake.h"
 
@@ -153,6 +154,8 @@ TEST_F(ConversationListViewTest, LongPressThenOutsideTapKeepsTheConversationAndA
     harness.settle();
     ASSERT_TRUE(shown("conversationDeleteConfirm"));
     EXPECT_EQ(textOf("conversationDeleteText"), QString::fromUtf8("Confirm deletion\"Bob\"？"));
+    expectAppDialogLook(harness, item("conversationDeleteTitle"), item("conversationDeleteText"),
+                        item("conversationDeleteCancel"), item("conversationDeleteConfirm"));
     EXPECT_FALSE(harness.grabTo(QStringLiteral("conversation-list-delete")).isEmpty());
     // A tap outside the dialog.
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(5, 5));

@@ -3,6 +3,7 @@
 
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
+#include "support/dialog_look.h"
 #include "support/qml_harness.h"
 #include "support/kept_fake.h"
 
@@ -56,6 +57,10 @@ TEST_F(BlockListViewTest, RowsLetterAvatarAndUnblockingTheLastName)
     harness.settle();
     ASSERT_TRUE(shown(QStringLiteral("unblockConfirm")));
     EXPECT_TRUE(shown(QStringLiteral("unblockCancel")));
+    expectAppDialogLook(harness, harness.findInWindow(QStringLiteral("unblockTitle")),
+                        harness.findInWindow(QStringLiteral("unblockText")),
+                        harness.findInWindow(QStringLiteral("unblockCancel")),
+                        harness.findInWindow(QStringLiteral("unblockConfirm")));
     EXPECT_FALSE(harness.grabTo(QStringLiteral("block-list-confirm")).isEmpty());
     ASSERT_TRUE(harness.clickItem(harness.findInWindow(QStringLiteral("unblockConfirm"))));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("blockListEmpty")); }));

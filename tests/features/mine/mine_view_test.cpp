@@ -12,6 +12,7 @@
 
 #include "core/network/console_capture.h"
 #include "support/account_fixture.h"
+#include "support/dialog_look.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
 #include "support/standin_server.h"
@@ -210,21 +211,9 @@ TEST_F(MineViewTest, TheConfirmationLooksLikeTheAppsOtherDialogs)
     EXPECT_EQ(textOf(QStringLiteral("mineDialogTitle")), "Confirm Log Out");
     EXPECT_EQ(textOf(QStringLiteral("mineDialogText")), "Log out?");
     QQuickItem* title = item(QStringLiteral("mineDialogTitle"));
-    QQuickItem* text = item(QStringLiteral("mineDialogText"));
-    QQuickItem* ok = item(QStringLiteral("mineDialogOk"));
-    QQuickItem* cancel = item(QStringLiteral("mineDialogCancel"));
-    ASSERT_TRUE(title && text && ok && cancel);
-    EXPECT_LT(title->mapToScene({0, 0}).y(), text->mapToScene({0, 0}).y());
-    EXPECT_LT(cancel->mapToScene({0, 0}).x(), ok->mapToScene({0, 0}).x());
-    const QImage shot = harness->grab();
-    const qreal ratio = shot.devicePixelRatio();
-    const auto at = [&](QQuickItem* on, QPointF offset) {
-        const QPointF p = on->mapToScene(offset) * ratio;
-        return QColor(shot.pixel(qRound(p.x()), qRound(p.y())));
-    };
-    EXPECT_EQ(at(text, {-10, 2}), AppTheme::dialogBackground()) << "beside the text: the dialog's ground";
-    EXPECT_EQ(at(ok, {4, ok->height() / 2}), AppTheme::filledButton()) << "OK is filled";
-    EXPECT_EQ(at(cancel, {3, cancel->height() / 2}), AppTheme::dialogBackground()) << "Cancel is a text button";
+    ASSERT_NE(title, nullptr);
+    expectAppDialogLook(*harness, title, item(QStringLiteral("mineDialogText")),
+                        item(QStringLiteral("mineDialogCancel")), item(QStringLiteral("mineDialogOk")));
     shoot(QStringLiteral("mine-dialog-logout"));
     ASSERT_TRUE(click(QStringLiteral("mineDialogCancel")));
     harness->settle();

@@ -204,6 +204,8 @@ TEST_F(TeamTodoPagesTest, NoTeamsShowTheEmptyTextOrTheError)
     auto page = teamPage();
     ASSERT_TRUE(waitUntil([&] { return !controller->loading(); }));
     EXPECT_TRUE(page->showEmpty());
+    EXPECT_EQ(page->emptyText(), "No content") << "no hint at an add button the member does not have";
+    page->setAddAllowed(true);
     EXPECT_EQ(page->emptyText(), "No teams, tap + to add");
     EXPECT_EQ(page->countText(), "");
 

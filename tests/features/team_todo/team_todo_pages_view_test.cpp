@@ -228,3 +228,17 @@ TEST_F(TeamTodoPagesViewTest, TheEditorReadOnlyThenEditable)
 }
 
 } // namespace
+
+// Without the add permission there is no + to point at: the empty list says only "No content".
+TEST_F(TeamTodoPagesViewTest, TheEmptyListNamesTheAddButtonOnlyWhenItShows)
+{
+    saveMember("me", "Me");
+    QQuickItem* page = harness.loadType(QStringLiteral("TeamTodoPage"), {{"embedded", false}});
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !controller->loading(); }));
+    ASSERT_TRUE(appears("teamTodoEmpty"));
+    harness.settle();
+    EXPECT_FALSE(shown("teamTodoAdd"));
+    EXPECT_EQ(textOf("teamTodoEmpty"), "No content");
+    harness.grabTo(QStringLiteral("ttd-team-list-empty-no-add"));
+}

@@ -10,6 +10,7 @@
 #include "core/storage/app_prefs.h"
 
 #include "support/account_fixture.h"
+#include "support/dialog_look.h"
 #include "support/fake_clock.h"
 #include "support/fake_plugins.h"
 #include "support/pause_gate.h"
@@ -195,19 +196,10 @@ TEST_F(TikTokViewTest, SwipingAsksForTheNextPageAtTheSecondToLastAndBlockingJump
     {
         // In the app's dialog look: the title above the text on white, Cancel a text button, OK filled.
         QQuickItem* title = item(QStringLiteral("tikTokBlockTitle"));
-        QQuickItem* text = item(QStringLiteral("tikTokBlockText"));
-        QQuickItem* ok = item(QStringLiteral("tikTokBlockConfirm"));
-        ASSERT_TRUE(title && text && ok);
+        ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->property("text").toString(), AppStrings::blockConfirmTitle());
-        EXPECT_LT(title->mapToScene({0, 0}).y(), text->mapToScene({0, 0}).y());
-        const QImage shot = harness->grab();
-        const qreal ratio = shot.devicePixelRatio();
-        const auto at = [&](QQuickItem* on, QPointF offset) {
-            const QPointF p = on->mapToScene(offset) * ratio;
-            return QColor(shot.pixel(qRound(p.x()), qRound(p.y())));
-        };
-        EXPECT_EQ(at(text, {-10, 2}), AppTheme::dialogBackground());
-        EXPECT_EQ(at(ok, {4, ok->height() / 2}), AppTheme::filledButton());
+        expectAppDialogLook(*harness, title, item(QStringLiteral("tikTokBlockText")),
+                            item(QStringLiteral("tikTokBlockCancel")), item(QStringLiteral("tikTokBlockConfirm")));
     }
     ASSERT_TRUE(click(QStringLiteral("tikTokBlockConfirm")));
     ASSERT_TRUE(waitUntil([&] { return controller.count() == 10; }, 3000));
@@ -230,9 +222,9 @@ TEST_F(TikTokViewTest, SwipingAsksForTheNextPageAtTheSecondToLastAndBlockingJump
 
     ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("tikTokBlockConfirm")); }, 3000));
     ASSERT_TRUE(click(QStringLiteral("tikTokReport")));
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("tikTokReason1")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("reportReason_1")); }, 3000));
     shoot(QStringLiteral("tiktok-report-dialog"));
-    ASSERT_TRUE(click(QStringLiteral("tikTokReason1")));
+    ASSERT_TRUE(click(QStringLiteral("reportReason_1")));
     ASSERT_TRUE(waitUntil([&] { return calls.size() == 3; }, 3000));
     EXPECT_EQ(calls.last(), "report Sexually explicit content j");
 

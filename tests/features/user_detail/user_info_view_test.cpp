@@ -6,6 +6,7 @@
 
 #include "support/account_fixture.h"
 #include "support/fake_clock.h"
+#include "support/dialog_look.h"
 #include "support/qml_harness.h"
 #include "support/kept_fake.h"
 
@@ -116,6 +117,8 @@ TEST_P(UserInfoViewTest, ShowsTheMemberAndBlocksAfterConfirmation)
     harness->settle();
     ASSERT_NE(item("userInfoBlockConfirm"), nullptr);
     ASSERT_TRUE(item("userInfoBlockConfirm")->isVisible());
+    expectAppDialogLook(*harness, item("userInfoBlockTitle"), item("userInfoBlockText"), item("userInfoBlockCancel"),
+                        item("userInfoBlockConfirm"));
     EXPECT_FALSE(harness->grabTo(QStringLiteral("user-info-block-dialog")).isEmpty());
     ASSERT_TRUE(harness->clickItem(item("userInfoBlockConfirm")));
     ASSERT_TRUE(waitUntil([&] { return state()->blocked(); }));

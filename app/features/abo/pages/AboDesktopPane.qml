@@ -168,10 +168,9 @@ Rectangle {
                     }
                     onClicked: pane.happyTestRequested()
                 }
-                Rectangle {
+                HairlineRule {
                     anchors.bottom: parent.bottom
                     width: parent.width
-                    height: 0.5
                     color: "#E0E0E0"
                 }
             }

@@ -490,12 +490,7 @@ Rectangle {
         }
     }
 
-    component ConfirmButton: Button {
-        property bool primary: false
-        flat: !primary
-    }
-
-    Dialog {
+    ConfirmDialog {
         id: deleteDialog
         objectName: "aboDeleteDialog"
         modal: true
@@ -504,33 +499,18 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(page.width - 48, 360)
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        focus: true
-        padding: 20
-        background: Rectangle { color: "white"; radius: 8 }
         property bool answered: false
         onOpened: answered = false
         onClosed: if (!answered) page.state.answerDelete(false)
-        Label {
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: AppStrings.aboDeleteConfirmMsg
-        }
-        footer: DialogButtonBox {
-            ConfirmButton {
-                objectName: "aboDeleteCancel"
-                text: AppStrings.cancel
-                onClicked: { deleteDialog.answered = true; page.state.answerDelete(false) }
-            }
-            ConfirmButton {
-                objectName: "aboDeleteOk"
-                primary: true
-                text: AppStrings.confirm
-                onClicked: { deleteDialog.answered = true; page.state.answerDelete(true) }
-            }
-        }
+        text: AppStrings.aboDeleteConfirmMsg
+        textObjectName: "aboDeleteText"
+        cancelObjectName: "aboDeleteCancel"
+        okObjectName: "aboDeleteOk"
+        onCancelClicked: { deleteDialog.answered = true; page.state.answerDelete(false) }
+        onOkClicked: { deleteDialog.answered = true; page.state.answerDelete(true) }
     }
 
-    Dialog {
+    ConfirmDialog {
         id: crossOutDialog
         objectName: "aboCrossOutDialog"
         modal: true
@@ -539,34 +519,20 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(page.width - 48, 380)
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        focus: true
-        padding: 20
-        background: Rectangle { color: "white"; radius: 8 }
         property bool answered: false
         onOpened: answered = false
         onClosed: if (!answered) page.state.answerCrossOut(0)
-        Label {
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: AppStrings.aboFinishConfirmMsg
-        }
-        footer: DialogButtonBox {
-            ConfirmButton {
-                objectName: "aboCrossOutCancel"
-                text: AppStrings.cancel
-                onClicked: { crossOutDialog.answered = true; page.state.answerCrossOut(0) }
-            }
-            ConfirmButton {
-                objectName: "aboCrossOutConfirm"
-                primary: true
-                text: "Cross Out"
-                onClicked: { crossOutDialog.answered = true; page.state.answerCrossOut(1) }
-            }
-            ConfirmButton {
-                objectName: "aboCrossOutDelete"
-                text: AppStrings.aboDeleteDirect
-                onClicked: { crossOutDialog.answered = true; page.state.answerCrossOut(2) }
-            }
+        text: AppStrings.aboFinishConfirmMsg
+        textObjectName: "aboCrossOutText"
+        okText: "Cross Out"
+        cancelObjectName: "aboCrossOutCancel"
+        okObjectName: "aboCrossOutConfirm"
+        onCancelClicked: { crossOutDialog.answered = true; page.state.answerCrossOut(0) }
+        onOkClicked: { crossOutDialog.answered = true; page.state.answerCrossOut(1) }
+        extraButtons: DialogTextButton {
+            objectName: "aboCrossOutDelete"
+            text: AppStrings.aboDeleteDirect
+            onClicked: { crossOutDialog.answered = true; page.state.answerCrossOut(2) }
         }
     }
 }

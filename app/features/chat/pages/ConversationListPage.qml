@@ -360,7 +360,7 @@ Rectangle {
         }
     }
 
-    Dialog {
+    ConfirmDialog {
         id: confirm
         objectName: "conversationDeleteDialog"
         modal: true
@@ -369,8 +369,13 @@ Rectangle {
         width: Math.min(page.width - 48, 360)
         title: listState.confirmTitle
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        // Escape reaches a popup only while it has the focus.
-        focus: true
+        text: listState.confirmText
+        cancelText: listState.cancelText
+        okText: listState.deleteText
+        titleObjectName: "conversationDeleteTitle"
+        textObjectName: "conversationDeleteText"
+        cancelObjectName: "conversationDeleteCancel"
+        okObjectName: "conversationDeleteConfirm"
 
         property bool answered: false
         onOpened: answered = false
@@ -378,31 +383,13 @@ Rectangle {
             if (!answered)
                 listState.answerDelete(false)
         }
-
-        Label {
-            objectName: "conversationDeleteText"
-            width: parent.width
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: listState.confirmText
+        onCancelClicked: {
+            confirm.answered = true
+            listState.answerDelete(false)
         }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "conversationDeleteCancel"
-                text: listState.cancelText
-                onClicked: {
-                    confirm.answered = true
-                    listState.answerDelete(false)
-                }
-            }
-            Button {
-                objectName: "conversationDeleteConfirm"
-                text: listState.deleteText
-                onClicked: {
-                    confirm.answered = true
-                    listState.answerDelete(true)
-                }
-            }
+        onOkClicked: {
+            confirm.answered = true
+            listState.answerDelete(true)
         }
     }
 }

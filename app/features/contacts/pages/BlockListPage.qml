@@ -150,18 +150,17 @@ Rectangle {
                 }
             }
 
-            Rectangle {
+            HairlineRule {
                 visible: row.index < list.count - 1
                 anchors.bottom: parent.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
-                height: 0.5
                 color: "#E5E5E5"
             }
         }
     }
 
-    Dialog {
+    ConfirmDialog {
         id: confirm
         objectName: "unblockDialog"
         modal: true
@@ -170,8 +169,13 @@ Rectangle {
         width: Math.min(page.width - 48, 360)
         title: page.state.confirmTitle
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        // Escape reaches a popup only while it has the focus.
-        focus: true
+        text: page.state.confirmText
+        cancelText: page.state.cancelText
+        okText: page.state.okText
+        titleObjectName: "unblockTitle"
+        textObjectName: "unblockText"
+        cancelObjectName: "unblockCancel"
+        okObjectName: "unblockConfirm"
 
         property bool answered: false
         onOpened: answered = false
@@ -179,29 +183,13 @@ Rectangle {
             if (!answered)
                 page.state.answerUnblock(false)
         }
-
-        Label {
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: page.state.confirmText
+        onCancelClicked: {
+            confirm.answered = true
+            page.state.answerUnblock(false)
         }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "unblockCancel"
-                text: page.state.cancelText
-                onClicked: {
-                    confirm.answered = true
-                    page.state.answerUnblock(false)
-                }
-            }
-            Button {
-                objectName: "unblockConfirm"
-                text: page.state.okText
-                onClicked: {
-                    confirm.answered = true
-                    page.state.answerUnblock(true)
-                }
-            }
+        onOkClicked: {
+            confirm.answered = true
+            page.state.answerUnblock(true)
         }
     }
 

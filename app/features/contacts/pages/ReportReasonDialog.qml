@@ -48,7 +48,8 @@ Popup {
                 required property int index
                 required property string modelData
                 objectName: "reportReason_" + index
-                width: parent.width
+                // The dialog's own width: the rows outlive their parent for a moment when the page goes.
+                width: dialog.availableWidth
                 text: modelData
                 onClicked: {
                     dialog.chosen = modelData

@@ -45,13 +45,10 @@ Rectangle {
                 font.pixelSize: 15
                 color: "#757575"
             }
-            Rectangle {
+            HairlineRule {
                 x: 14
                 anchors.bottom: parent.bottom
                 width: parent.width - 14
-                // Half a point, but never less than one device pixel: on a screen of one pixel per point a half
-                // pixel falls between two pixel rows and is not drawn.
-                height: Math.max(0.5, 1 / Screen.devicePixelRatio)
                 color: AppTheme.divider
             }
         }

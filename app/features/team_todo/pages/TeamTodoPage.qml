@@ -13,7 +13,9 @@ Rectangle {
 
     signal closed(var value)
 
-    readonly property TeamTodoPageState state: TeamTodoPageState {}
+    readonly property TeamTodoPageState state: TeamTodoPageState {
+        addAllowed: addGate.allowed
+    }
 
     // The nearest page stack around the page.
     function close() {

@@ -197,7 +197,7 @@ Rectangle {
         }
     }
 
-    Dialog {
+    ConfirmDialog {
         id: blockDialog
         objectName: "tikTokBlockDialog"
         modal: true
@@ -206,74 +206,25 @@ Rectangle {
         width: Math.min(page.width - 48, 360)
         title: pageState.dialogTitle
         closePolicy: Popup.NoAutoClose
-        // The app's dialog look (white, titled, a text button and a filled one), not the style's grey.
-        padding: 20
-        topPadding: 14
-        background: Rectangle {
-            color: AppTheme.dialogBackground
-            radius: 8
-        }
-        header: Text {
-            objectName: "tikTokBlockTitle"
-            topPadding: 20
-            leftPadding: 20
-            rightPadding: 20
-            wrapMode: Text.Wrap
-            text: blockDialog.title
-            color: AppTheme.dialogTitleColor
-            font.pixelSize: AppTheme.dialogTitleSize
-            font.weight: AppTheme.dialogTitleWeight
-        }
-        Label {
-            objectName: "tikTokBlockText"
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: pageState.dialogText
-            color: AppTheme.dialogContentColor
-            font.pixelSize: AppTheme.dialogContentSize
-        }
-        footer: Item {
-            implicitHeight: blockButtons.height + 20
-            Row {
-                id: blockButtons
-                anchors.right: parent.right
-                anchors.rightMargin: 20
-                spacing: 8
-                DialogTextButton {
-                    objectName: "tikTokBlockCancel"
-                    text: AppStrings.cancel
-                    onClicked: pageState.closeDialog()
-                }
-                DialogFilledButton {
-                    objectName: "tikTokBlockConfirm"
-                    text: AppStrings.confirm
-                    onClicked: pageState.confirmBlock()
-                }
-            }
-        }
+        text: pageState.dialogText
+        titleObjectName: "tikTokBlockTitle"
+        textObjectName: "tikTokBlockText"
+        cancelObjectName: "tikTokBlockCancel"
+        okObjectName: "tikTokBlockConfirm"
+        onCancelClicked: pageState.closeDialog()
+        onOkClicked: pageState.confirmBlock()
     }
 
-    Dialog {
+    // The same reasons, and the same dialog, as a report from a member's page.
+    ReportReasonDialog {
         objectName: "tikTokReportDialog"
-        modal: true
+        focus: true
         visible: pageState.dialog === "report"
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(page.width - 48, 360)
-        title: pageState.dialogTitle
-        onClosed: if (pageState.dialog === "report") pageState.closeDialog()
-        Column {
-            width: parent.width
-            Repeater {
-                model: pageState.reportReasons
-                ItemDelegate {
-                    required property string modelData
-                    required property int index
-                    objectName: "tikTokReason" + index
-                    width: parent.width
-                    text: modelData
-                    onClicked: pageState.chooseReason(modelData)
-                }
-            }
+        onFinished: reason => {
+            if (reason !== null)
+                pageState.chooseReason(reason)
+            else if (pageState.dialog === "report")
+                pageState.closeDialog()
         }
     }
 

@@ -22,7 +22,7 @@ Rectangle {
         onToastRequested: message => AppToast.show(page, message)
         onConfirmRequested: (title, text) => {
             confirm.title = title
-            confirmText.text = text
+            confirm.text = text
             confirm.open()
         }
     }
@@ -368,7 +368,7 @@ Rectangle {
         }
     }
 
-    Dialog {
+    ConfirmDialog {
         id: confirm
         objectName: "userInfoBlockDialog"
         modal: true
@@ -380,30 +380,19 @@ Rectangle {
         property bool answered: false
         onOpened: answered = false
         onClosed: if (!answered) memberState.answerToggleBlock(false)
-        Label {
-            id: confirmText
-            width: parent.width
-            wrapMode: Text.Wrap
+        titleObjectName: "userInfoBlockTitle"
+        textObjectName: "userInfoBlockText"
+        cancelObjectName: "userInfoBlockCancel"
+        okObjectName: "userInfoBlockConfirm"
+        onCancelClicked: {
+            confirm.answered = true
+            memberState.answerToggleBlock(false)
+            confirm.close()
         }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "userInfoBlockCancel"
-                text: AppStrings.cancel
-                onClicked: {
-                    confirm.answered = true
-                    memberState.answerToggleBlock(false)
-                    confirm.close()
-                }
-            }
-            Button {
-                objectName: "userInfoBlockConfirm"
-                text: AppStrings.confirm
-                onClicked: {
-                    confirm.answered = true
-                    memberState.answerToggleBlock(true)
-                    confirm.close()
-                }
-            }
+        onOkClicked: {
+            confirm.answered = true
+            memberState.answerToggleBlock(true)
+            confirm.close()
         }
     }
 }
