@@ -92,6 +92,20 @@ struct ConversationListViewTest : ::testing::Test {
     QQuickItem* item(const QString& name) { return harness.findInWindow(name); }
     QString textOf(const QString& name) { return QmlHarness::textOf(item(name)); }
     bool shown(const QString& name) { return QmlHarness::isVisible(item(name)); }
+
+    // The page loaded with bob's row, and the delete question asked for him; null when either fails.
+    ConversationListPageState* askToDeleteBob()
+    {
+        if (!harness.loadType(QStringLiteral("ConversationListPage"), {{"embedded", false}}))
+            return nullptr;
+        harness.settle();
+        if (!waitUntil([&] { return item("conversationRow_bob") != nullptr; }))
+            return nullptr;
+        auto* state = harness.root()->property("state").value<ConversationListPageState*>();
+        state->askDelete(QStringLiteral("bob"), QStringLiteral("Bob"));
+        harness.settle();
+        return shown("conversationDeleteConfirm") ? state : nullptr;
+    }
 };
 
 TEST_F(ConversationListViewTest, RowsShowPreviewsTimesAndExactPills)
@@ -146,13 +160,8 @@ TEST_F(ConversationListViewTest, StripShowsEachStateThatIsNotConnected)
 
 TEST_F(ConversationListViewTest, LongPressThenOutsideTapKeepsTheConversationAndABlockRemovesIt)
 {
-    ASSERT_NE(harness.loadType(QStringLiteral("ConversationListPage"), {{"embedded", false}}), nullptr);
-    harness.settle();
-    ASSERT_TRUE(waitUntil([&] { return item("conversationRow_bob") != nullptr; }));
-    auto* state = harness.root()->property("state").value<ConversationListPageState*>();
-    state->askDelete(QStringLiteral("bob"), QStringLiteral("Bob"));
-    harness.settle();
-    ASSERT_TRUE(shown("conversationDeleteConfirm"));
+    ConversationListPageState* state = askToDeleteBob();
+    ASSERT_NE(state, nullptr);
     EXPECT_EQ(textOf("conversationDeleteText"), QString::fromUtf8("Confirm deletion\"Bob\"？"));
     expectAppDialogLook(harness, item("conversationDeleteTitle"), item("conversationDeleteText"),
                         item("conversationDeleteCancel"), item("conversationDeleteConfirm"));
@@ -174,13 +183,8 @@ TEST_F(ConversationListViewTest, LongPressThenOutsideTapKeepsTheConversationAndA
 
 TEST_F(ConversationListViewTest, EscapeClosesTheDeleteDialogAndKeepsTheConversation)
 {
-    ASSERT_NE(harness.loadType(QStringLiteral("ConversationListPage"), {{"embedded", false}}), nullptr);
-    harness.settle();
-    ASSERT_TRUE(waitUntil([&] { return item("conversationRow_bob") != nullptr; }));
-    auto* state = harness.root()->property("state").value<ConversationListPageState*>();
-    state->askDelete(QStringLiteral("bob"), QStringLiteral("Bob"));
-    harness.settle();
-    ASSERT_TRUE(shown("conversationDeleteConfirm"));
+    ConversationListPageState* state = askToDeleteBob();
+    ASSERT_NE(state, nullptr);
     QTest::keyClick(harness.window(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !shown("conversationDeleteConfirm"); }));
     harness.settle();
